@@ -1,0 +1,46 @@
+// Everything the main loop owns for the life of the process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "config/channel_config.h"
+#include "config/common_config.h"
+#include "measure/run_display_state.h"
+
+namespace qrx {
+
+inline constexpr int kRegisterImageSize = 170;
+
+// Index of channel n's register k, and of chip-wide register i, in registerImage.
+constexpr int channelRegisterIndex(int channel, int reg) {
+    return 32 * channel + reg;
+}
+constexpr int commonRegisterIndex(int reg) {
+    return 128 + reg;
+}
+
+struct ProgramState {
+    std::int16_t stateCode = 100;
+    bool exitFlag = false;
+    // Current set: a path without extension naming its five files.
+    std::string configName = "default";
+    // Start-up directory, as it is; never changed afterwards.
+    std::string workingDir;
+
+    CommonConfig common;
+    CommonLimits commonLower;
+    CommonLimits commonUpper;
+    std::array<ChannelConfig, kChannelCount> channels;
+    ChannelLimits channelLower;
+    ChannelLimits channelUpper;
+
+    // Register values last read back by programming or batch generation.
+    // Zero until then, so Run and Display never writes undefined words.
+    std::array<std::uint32_t, kRegisterImageSize> registerImage{};
+
+    RunDisplayState runDisplay;
+};
+
+}  // namespace qrx
