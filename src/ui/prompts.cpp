@@ -1,0 +1,137 @@
+#include "ui/prompts.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace qrx {
+
+namespace {
+
+constexpr int kEntrySize = 15;
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+std::string readEntry(Console& console, const char* prompt) {
+    console.write(prompt);
+    return console.readLine(kEntrySize);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> scanLong(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int base = 10;
+    bool anyDigit = false;
+    if (i < text.size() && text[i] == '0') {
+        // A lone "0" (or "0x" with no hex digit after it) still converts to 0.
+        anyDigit = true;
+        ++i;
+        base = 8;
+        if (i + 1 < text.size() && (text[i] == 'x' || text[i] == 'X') &&
+            digitValue(text[i + 1]) < 16) {
+            base = 16;
+            ++i;
+        } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+            ++i;
+        }
+    }
+    constexpr std::int64_t kLimit = std::int64_t{1} << 40;  // well past 32 bits: saturate
+    std::int64_t value = 0;
+    for (; i < text.size() && digitValue(text[i]) < base; ++i) {
+        anyDigit = true;
+        value = value * base + digitValue(text[i]);
+        if (value > kLimit) value = kLimit;
+    }
+    if (!anyDigit) return std::nullopt;
+    if (negative) value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+std::optional<std::int16_t> scanShort(std::string_view text) {
+    auto value = scanLong(text);
+    if (!value) return std::nullopt;
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value)));
+}
+
+std::optional<double> scanReal(std::string_view text) {
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::string copy(text);
+    char* end = nullptr;
+    double value = strtod_l(copy.c_str(), &end, cLocale);
+    if (end == copy.c_str()) return std::nullopt;
+    return value;
+}
+
+void promptReal(Console& console, double& field, double lower, double upper) {
+    char prompt[64];
+    std::snprintf(prompt, sizeof prompt, "Enter New Value [%lg]:  ", field);
+    std::string entry = readEntry(console, prompt);
+    if (entry.empty()) return;
+    if (auto value = scanReal(entry)) field = *value;
+    // Written so that a NaN entry also lands on the lower bound.
+    if (!(field >= lower)) field = lower;
+    if (field > upper) field = upper;
+}
+
+void promptShort(Console& console, std::int16_t& field, std::int16_t lower, std::int16_t upper) {
+    char prompt[64];
+    std::snprintf(prompt, sizeof prompt, "Enter New Value [%i]:  ", field);
+    std::string entry = readEntry(console, prompt);
+    if (entry.empty()) return;
+    if (auto value = scanShort(entry)) field = *value;
+    if (field < lower) field = lower;
+    if (field > upper) field = upper;
+}
+
+void promptLong(Console& console, std::int32_t& field, std::int32_t lower, std::int32_t upper) {
+    char prompt[64];
+    std::snprintf(prompt, sizeof prompt, "Enter New Value [%ld]:  ", static_cast<long>(field));
+    std::string entry = readEntry(console, prompt);
+    if (entry.empty()) return;
+    if (auto value = scanLong(entry)) field = *value;
+    if (field < lower) field = lower;
+    if (field > upper) field = upper;
+}
+
+void promptHexShort(Console& console, std::int16_t& field, std::int16_t lower, std::int16_t upper) {
+    char prompt[64];
+    std::snprintf(prompt, sizeof prompt, "Enter New Value [%#x]:  ",
+                  static_cast<unsigned>(static_cast<std::int32_t>(field)));
+    std::string entry = readEntry(console, prompt);
+    if (entry.empty()) return;
+    if (auto value = scanShort(entry)) field = *value;
+    if (field < lower) field = lower;
+    if (field > upper) field = upper;
+}
+
+void promptHexWord(Console& console, std::uint16_t& field, std::uint16_t lower,
+                   std::uint16_t upper) {
+    char prompt[64];
+    std::snprintf(prompt, sizeof prompt, "Enter New Value [0x%04hX]:  ", field);
+    std::string entry = readEntry(console, prompt);
+    if (entry.empty()) return;
+    if (auto value = scanLong(entry)) field = static_cast<std::uint16_t>(*value);
+    if (field < lower) field = lower;
+    if (field > upper) field = upper;
+}
+
+}  // namespace qrx
