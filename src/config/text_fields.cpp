@@ -1,0 +1,109 @@
+#include "config/text_fields.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace qrx::textfield {
+
+namespace {
+
+std::string toChars(double value, std::chars_format format, int precision) {
+    char buffer[400];  // "%f" of the largest double needs 309 digits and six decimals
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (result.ec != std::errc{}) return {};
+    return std::string(buffer, result.ptr);
+}
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+int digitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+}  // namespace
+
+std::string formatShortReal(double value) {
+    return toChars(value, std::chars_format::general, 6);
+}
+
+std::string formatFixedReal(double value) {
+    return toChars(value, std::chars_format::fixed, 6);
+}
+
+void Scanner::skipSpace() {
+    std::size_t i = 0;
+    while (i < rest_.size() && isSpace(rest_[i])) ++i;
+    rest_.remove_prefix(i);
+}
+
+std::optional<std::int64_t> Scanner::integer() {
+    skipSpace();
+    std::string_view s = rest_;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < s.size() && s[i] == '0') {
+        base = 8;
+        if (i + 2 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') && digitValue(s[i + 2]) < 16) {
+            base = 16;
+            i += 2;
+        }
+    }
+    std::uint64_t value = 0;
+    std::size_t start = i;
+    while (i < s.size() && digitValue(s[i]) < base) {
+        value =
+            value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digitValue(s[i]));
+        ++i;
+    }
+    if (i == start) return std::nullopt;
+    rest_.remove_prefix(i);
+    if (negative) value = 0 - value;
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::uint32_t> Scanner::unsignedDecimal() {
+    skipSpace();
+    std::string_view s = rest_;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    std::uint32_t value = 0;
+    std::size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        value = value * 10u + static_cast<std::uint32_t>(s[i] - '0');
+        ++i;
+    }
+    if (i == start) return std::nullopt;
+    rest_.remove_prefix(i);
+    return negative ? 0u - value : value;
+}
+
+std::optional<double> Scanner::real() {
+    skipSpace();
+    std::string_view s = rest_;
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '+') ++i;
+    // from_chars takes a '-' but no '+'; a second sign is not a number.
+    if (i > 0 && i < s.size() && s[i] == '-') return std::nullopt;
+    double value = 0;
+    auto result =
+        std::from_chars(s.data() + i, s.data() + s.size(), value, std::chars_format::general);
+    if (result.ec != std::errc{}) return std::nullopt;
+    rest_.remove_prefix(static_cast<std::size_t>(result.ptr - s.data()));
+    return value;
+}
+
+}  // namespace qrx::textfield
