@@ -1,0 +1,17 @@
+// The chip's coefficient ROM: halfband filters, bypass taps, coarse phase
+// phasors and the resampler prototype, at coefficient addresses 0-63 and
+// 288-479.
+#pragma once
+
+#include <cstdint>
+
+namespace qrx::sim {
+
+inline constexpr unsigned kCoefficientSpace = 512;
+
+// True for addresses (0..511) that the ROM answers.
+bool isRomAddress(unsigned address);
+// ROM word at an address (0 outside the ROM).
+std::uint32_t romWord(unsigned address);
+
+}  // namespace qrx::sim

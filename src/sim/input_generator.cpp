@@ -1,0 +1,184 @@
+#include "sim/input_generator.h"
+
+#include <cmath>
+
+namespace qrx::sim {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct FloatShape {
+    int mantissaBits;
+    int maxExponent;  // R for codes 1-3, the largest K otherwise
+    bool legacy;
+};
+
+FloatShape floatShape(int code) {
+    static const int kMb[] = {11, 12, 13, 14, 11, 12, 13, 14, 15, 16};
+    int mb = kMb[(code - 1) % 10];
+    if (code <= 3) return {mb, 16 - mb, true};
+    int maxK = (code == 4 || code == 9) ? 3 : code == 10 ? 1 : 7;
+    return {mb, maxK, false};
+}
+
+}  // namespace
+
+InputGenerator::InputGenerator(const SignalSettings& settings) {
+    setSettings(settings);
+}
+
+void InputGenerator::setSettings(const SignalSettings& settings) {
+    settings_ = settings;
+    for (unsigned p = 0; p < 4; ++p) seed(p);
+}
+
+void InputGenerator::seed(unsigned p) {
+    PortState& s = ports_[p];
+    s.rng.initByArray({settings_.ports[p].seed});
+    s.haveSpare = false;
+}
+
+bool InputGenerator::eni(unsigned p, std::int64_t n, double clkHz) const {
+    const EniPattern& e = settings_.ports[p].eni;
+    switch (e.kind) {
+        case EniPattern::Kind::Always:
+            return true;
+        case EniPattern::Kind::Off:
+            return false;
+        case EniPattern::Kind::Every: {
+            std::int64_t r = (n - e.phase) % e.every;
+            return r == 0;
+        }
+        case EniPattern::Kind::Rate:
+            return std::floor(static_cast<double>(n + 1) * e.rate / clkHz) >
+                   std::floor(static_cast<double>(n) * e.rate / clkHz);
+    }
+    return false;
+}
+
+double InputGenerator::normal(PortState& s) {
+    if (s.haveSpare) {
+        s.haveSpare = false;
+        return s.spare;
+    }
+    double u1 = s.rng.uniform53();
+    double u2 = s.rng.uniform53();
+    double r = std::sqrt(-2.0 * std::log(1.0 - u2));
+    s.spare = std::sin(u1 * 2.0 * kPi) * r;
+    s.haveSpare = true;
+    return std::cos(u1 * 2.0 * kPi) * r;
+}
+
+void InputGenerator::evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im) {
+    const PortSignal& sig = settings_.ports[p];
+    double t = static_cast<double>(n) / clkHz;
+    re = 0;
+    im = 0;
+    bool drewNoise = false;
+    double z = 0;
+    for (const SignalComponent& c : sig.components) {
+        switch (c.kind) {
+            case SignalComponent::Kind::Tone: {
+                double a = std::pow(10.0, c.level / 20.0);
+                re += a * std::cos(2.0 * kPi * c.frequency * t + c.phase * (kPi / 180.0));
+                break;
+            }
+            case SignalComponent::Kind::ComplexTone: {
+                double a = std::pow(10.0, c.level / 20.0);
+                double arg = 2.0 * kPi * c.frequency * t + c.phase * (kPi / 180.0);
+                re += a * std::cos(arg);
+                im += a * std::sin(arg);
+                break;
+            }
+            case SignalComponent::Kind::Noise: {
+                if (!drewNoise) {
+                    z = normal(ports_[p]);
+                    drewNoise = true;
+                }
+                re += std::pow(10.0, c.level / 20.0) / std::sqrt(2.0) * z;
+                break;
+            }
+            case SignalComponent::Kind::Chirp: {
+                double a = std::pow(10.0, c.level / 20.0);
+                double tau = std::fmod(t, c.period);
+                re += a * std::cos(2.0 * kPi *
+                                   (c.frequency * tau +
+                                    (c.frequency1 - c.frequency) * tau * tau / (2.0 * c.period)));
+                break;
+            }
+            case SignalComponent::Kind::Dc:
+                re += c.value;
+                break;
+            case SignalComponent::Kind::Impulse:
+                if (n % c.every == 0) re += c.value;
+                break;
+        }
+    }
+}
+
+void InputGenerator::encode(const PortFormat& format, double s, std::uint16_t& word,
+                            std::uint8_t& exponent) {
+    if (!format.floating) {
+        double r = std::floor(s * 32768.0 + 0.5);
+        if (r > 32767.0) r = 32767.0;
+        if (r < -32768.0) r = -32768.0;
+        word = static_cast<std::uint16_t>(static_cast<std::int32_t>(r));
+        exponent = 0;
+    } else {
+        FloatShape f = floatShape(format.code);
+        int r = f.legacy
+                    ? f.maxExponent
+                    : (format.exponentRange < f.maxExponent ? format.exponentRange : f.maxExponent);
+        int mb = f.mantissaBits;
+        double lo = -std::ldexp(1.0, mb - 1), hi = std::ldexp(1.0, mb - 1) - 1;
+        double mt = 0;
+        int e = r;
+        bool fits = false;
+        for (e = 0; e <= r; ++e) {
+            mt = std::floor(std::ldexp(s, mb - 1 + r - e) + 0.5);
+            if (mt >= lo && mt <= hi) {
+                fits = true;
+                break;
+            }
+        }
+        if (!fits) {
+            e = r;
+            mt = std::floor(std::ldexp(s, mb - 1) + 0.5);
+            mt = mt < lo ? lo : mt > hi ? hi : mt;
+        }
+        std::uint32_t m =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(mt)) & ((1u << mb) - 1);
+        word = static_cast<std::uint16_t>(m << (16 - mb));
+        exponent = static_cast<std::uint8_t>(e);
+    }
+    if (format.offsetBinary) word ^= 0x8000;
+}
+
+void InputGenerator::clock(std::int64_t n, double clkHz, unsigned readMask) {
+    for (unsigned p = 0; p < 4; ++p) {
+        if (!(readMask & (1u << p))) continue;
+        PortState& st = ports_[p];
+        const PortSignal& sig = settings_.ports[p];
+        bool qNow = st.pendingQClock == n;
+        std::uint16_t qWord = st.pendingQWord;
+        std::uint8_t qExponent = st.pendingQExponent;
+        if (qNow) st.pendingQClock = -1;
+        if (eni(p, n, clkHz)) {
+            double re, im;
+            evaluate(p, n, clkHz, re, im);
+            encode(sig.format, re, st.word, st.exponent);
+            if (sig.complexDelay > 0) {
+                encode(sig.format, im, st.pendingQWord, st.pendingQExponent);
+                st.pendingQClock = n + sig.complexDelay;
+            }
+        }
+        // The Q word of an earlier pair owns its clock.
+        if (qNow) {
+            st.word = qWord;
+            st.exponent = qExponent;
+        }
+    }
+}
+
+}  // namespace qrx::sim

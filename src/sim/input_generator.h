@@ -1,0 +1,54 @@
+// The board's input signal generators: per port A-D a 16-bit data word, a
+// 3-bit exponent lane and the ENI pin, evaluated clock by clock from the
+// settings (qrx-sim.ini).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/mersenne_twister.h"
+#include "sim/signal_settings.h"
+
+namespace qrx::sim {
+
+class InputGenerator {
+  public:
+    explicit InputGenerator(const SignalSettings& settings);
+
+    void setSettings(const SignalSettings& settings);
+    const SignalSettings& settings() const { return settings_; }
+
+    // ENI pin of port p on clock n.
+    bool eni(unsigned p, std::int64_t n, double clkHz) const;
+
+    // Clock n: ports whose bit is set in readMask are read by the chip.
+    void clock(std::int64_t n, double clkHz, unsigned readMask);
+
+    std::uint16_t word(unsigned p) const { return ports_[p].word; }
+    std::uint8_t exponent(unsigned p) const { return ports_[p].exponent; }
+
+    // The analogue value s of port p at clock n (real, imaginary part).
+    void evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im);
+    // Encodes a value as the port's format puts it on the pins.
+    static void encode(const PortFormat& format, double s, std::uint16_t& word,
+                       std::uint8_t& exponent);
+
+  private:
+    struct PortState {
+        std::uint16_t word = 0;
+        std::uint8_t exponent = 0;
+        std::int64_t pendingQClock = -1;
+        std::uint16_t pendingQWord = 0;
+        std::uint8_t pendingQExponent = 0;
+        MersenneTwister rng;
+        bool haveSpare = false;
+        double spare = 0;
+    };
+    double normal(PortState& s);
+    void seed(unsigned p);
+
+    SignalSettings settings_;
+    std::array<PortState, 4> ports_;
+};
+
+}  // namespace qrx::sim

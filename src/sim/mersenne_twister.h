@@ -1,0 +1,83 @@
+// The 32-bit Mersenne Twister (MT19937) with the reference initialisation
+// by array, so the noise of a seed is the same in any implementation
+// (std::seed_seq scrambles keys differently).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qrx::sim {
+
+class MersenneTwister {
+  public:
+    MersenneTwister() { initByArray({0}); }
+
+    void initByArray(const std::vector<std::uint32_t>& key) {
+        initGenrand(19650218u);
+        std::size_t i = 1, j = 0;
+        std::size_t k = kN > key.size() ? kN : key.size();
+        for (; k; --k) {
+            mt_[i] = (mt_[i] ^ ((mt_[i - 1] ^ (mt_[i - 1] >> 30)) * 1664525u)) + key[j] +
+                     static_cast<std::uint32_t>(j);
+            ++i;
+            ++j;
+            if (i >= kN) {
+                mt_[0] = mt_[kN - 1];
+                i = 1;
+            }
+            if (j >= key.size()) j = 0;
+        }
+        for (k = kN - 1; k; --k) {
+            mt_[i] = (mt_[i] ^ ((mt_[i - 1] ^ (mt_[i - 1] >> 30)) * 1566083941u)) -
+                     static_cast<std::uint32_t>(i);
+            ++i;
+            if (i >= kN) {
+                mt_[0] = mt_[kN - 1];
+                i = 1;
+            }
+        }
+        mt_[0] = 0x80000000u;
+    }
+
+    std::uint32_t next() {
+        if (index_ >= kN) twist();
+        std::uint32_t y = mt_[index_++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        return y;
+    }
+
+    // Uniform in [0, 1) with 53-bit resolution.
+    double uniform53() {
+        std::uint32_t a = next() >> 5, b = next() >> 6;
+        return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
+    }
+
+  private:
+    static constexpr std::size_t kN = 624;
+    static constexpr std::size_t kM = 397;
+
+    void initGenrand(std::uint32_t s) {
+        mt_[0] = s;
+        for (std::size_t i = 1; i < kN; ++i)
+            mt_[i] =
+                1812433253u * (mt_[i - 1] ^ (mt_[i - 1] >> 30)) + static_cast<std::uint32_t>(i);
+        index_ = kN;
+    }
+
+    void twist() {
+        for (std::size_t i = 0; i < kN; ++i) {
+            std::uint32_t y = (mt_[i] & 0x80000000u) | (mt_[(i + 1) % kN] & 0x7FFFFFFFu);
+            mt_[i] = mt_[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
+        }
+        index_ = 0;
+    }
+
+    std::array<std::uint32_t, kN> mt_{};
+    std::size_t index_ = kN;
+};
+
+}  // namespace qrx::sim

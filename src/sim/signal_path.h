@@ -1,0 +1,58 @@
+// Everything the chip does per clock: input selection and decoding, PN,
+// NCO and mixer, CIC, routing, filter engines, FIFO, AGC, formatter and
+// serializers, level detector. The Chip owns one and forwards the register
+// events that act on processing state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace qrx::sim {
+
+class Chip;
+class InputGenerator;
+class SerialPins;
+struct SignalPathState;
+
+class SignalPath {
+  public:
+    SignalPath(Chip& chip, InputGenerator& inputs);
+    ~SignalPath();
+
+    void powerUp(std::int64_t boardTime);
+    void resetRelease(std::int64_t boardTime);
+    void softReset(unsigned c, std::int64_t boardTime);
+
+    void loadNcoWord(unsigned c);
+    void loadTimingStep(unsigned c);
+    void snapshotAgcGain(unsigned c);
+    std::uint32_t activeNcoWord(unsigned c) const;
+    std::uint32_t agcSnapshot(unsigned c) const;
+
+    void restartDetector();
+    std::uint32_t detectorResult() const;
+    void upInputWritten();
+    // A 0xF809 write: SyncO pulse, and a SyncIn when `syncIn`.
+    void softwareSync(std::int64_t boardTime, bool syncIn);
+    // A rising edge on the SyncI pin (the test interface pulses it).
+    void syncInPin(std::int64_t boardTime);
+
+    // The 32 monitor items (8 per channel) as latched now.
+    void monitorItems(std::array<std::uint16_t, 32>& items) const;
+
+    // Runs clocks [from, to) of board time.
+    void run(std::int64_t from, std::int64_t to, double clkHz);
+
+    SerialPins& pins();
+
+    SignalPathState& state() { return *state_; }
+    const SignalPathState& state() const { return *state_; }
+
+  private:
+    Chip& chip_;
+    InputGenerator& inputs_;
+    std::unique_ptr<SignalPathState> state_;
+};
+
+}  // namespace qrx::sim

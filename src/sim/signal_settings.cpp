@@ -1,0 +1,319 @@
+#include "sim/signal_settings.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace qrx::sim {
+
+namespace {
+
+using Kind = SignalComponent::Kind;
+
+SignalComponent tone(Kind kind, double f, double level) {
+    SignalComponent c;
+    c.kind = kind;
+    c.frequency = f;
+    c.level = level;
+    return c;
+}
+
+std::vector<std::string> words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool number(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && errno == 0 && std::isfinite(v);
+}
+
+bool integer(const std::string& s, std::int64_t& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long x = std::strtoll(s.c_str(), &end, 0);
+    if (!end || *end != '\0' || errno != 0) return false;
+    v = x;
+    return true;
+}
+
+std::string lower(std::string s) {
+    for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+class Parser {
+  public:
+    explicit Parser(SignalSettings& s) : s_(s) {}
+
+    // Returns an empty string or the reason the line is bad.
+    std::string line(const std::string& raw) {
+        std::string text = raw;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        auto first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) return {};
+        if (text[first] == '[') return section(text.substr(first));
+        if (section_ < 0) return "settings before the first section";
+        if (section_ == kBoard) {
+            // Several board settings may share a line, separated by ';'.
+            std::stringstream parts(text);
+            std::string part;
+            bool firstPart = true;
+            while (std::getline(parts, part, ';')) {
+                auto w = words(part);
+                if (w.empty()) {
+                    firstPart = false;
+                    continue;
+                }
+                if (!firstPart && !isBoardKey(lower(w[0]))) break;  // a plain comment
+                std::string err = board(w);
+                if (!err.empty()) return err;
+                firstPart = false;
+            }
+            return {};
+        }
+        auto semi = text.find(';');
+        auto w = words(semi == std::string::npos ? text : text.substr(0, semi));
+        if (w.empty()) return {};
+        return port(w);
+    }
+
+  private:
+    static constexpr int kBoard = 4;
+
+    std::string section(const std::string& text) {
+        auto close = text.find(']');
+        if (close == std::string::npos) return "missing ']'";
+        std::string name = lower(text.substr(1, close - 1));
+        static const char* kNames[] = {"ain", "bin", "cin", "din", "board"};
+        for (int i = 0; i < 5; ++i)
+            if (name == kNames[i]) {
+                section_ = i;
+                return {};
+            }
+        return "unknown section [" + text.substr(1, close - 1) + "]";
+    }
+
+    static bool isBoardKey(const std::string& k) {
+        return k == "oscillator" || k == "j2" || k == "j4" || k == "carrier_offset" ||
+               k == "timing_offset";
+    }
+
+    std::string board(const std::vector<std::string>& w) {
+        std::string key = lower(w[0]);
+        if (key == "oscillator" || key == "j2" || key == "j4") {
+            double hz;
+            if (w.size() != 2 || !number(w[1], hz) || hz <= 0 || hz > 1e9)
+                return key + " needs one clock rate in Hz (0 < rate <= 1e9)";
+            (key == "oscillator" ? s_.clocks.oscillatorHz
+             : key == "j2"       ? s_.clocks.j2Hz
+                                 : s_.clocks.j4Hz) = hz;
+            return {};
+        }
+        if (key == "carrier_offset" || key == "timing_offset") {
+            if (w.size() != 5) return key + " needs four integers, one per channel";
+            auto& dst = key == "carrier_offset" ? s_.carrierOffset : s_.timingOffset;
+            for (int c = 0; c < 4; ++c)
+                if (!integer(w[c + 1], dst[c]))
+                    return key + ": '" + w[c + 1] + "' is not an integer";
+            return {};
+        }
+        return "unknown setting '" + w[0] + "'";
+    }
+
+    std::string port(const std::vector<std::string>& w) {
+        PortSignal& p = s_.ports[section_];
+        std::string key = lower(w[0]);
+        std::vector<double> v;
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            double x;
+            v.push_back(number(w[i], x) ? x : NAN);
+        }
+        auto numeric = [&](std::size_t from, std::size_t n) {
+            for (std::size_t i = from; i < from + n && i < v.size(); ++i)
+                if (std::isnan(v[i])) return false;
+            return true;
+        };
+        if (key == "tone" || key == "ctone") {
+            if (v.size() < 2 || v.size() > 3 || !numeric(0, v.size()))
+                return key + " needs: frequency level [phase]";
+            SignalComponent c = tone(key == "tone" ? Kind::Tone : Kind::ComplexTone, v[0], v[1]);
+            if (v.size() == 3) c.phase = v[2];
+            p.components.push_back(c);
+        } else if (key == "noise") {
+            if (v.size() != 1 || !numeric(0, 1)) return "noise needs: level";
+            p.components.push_back(tone(Kind::Noise, 0, v[0]));
+        } else if (key == "chirp") {
+            if (v.size() != 4 || !numeric(0, 4) || v[2] <= 0)
+                return "chirp needs: f0 f1 period level (period > 0)";
+            SignalComponent c = tone(Kind::Chirp, v[0], v[3]);
+            c.frequency1 = v[1];
+            c.period = v[2];
+            p.components.push_back(c);
+        } else if (key == "dc") {
+            if (v.size() != 1 || !numeric(0, 1)) return "dc needs: value";
+            SignalComponent c;
+            c.kind = Kind::Dc;
+            c.value = v[0];
+            p.components.push_back(c);
+        } else if (key == "impulse") {
+            std::int64_t every;
+            if (w.size() != 3 || !integer(w[1], every) || every < 1 || !numeric(1, 1))
+                return "impulse needs: period-in-clocks value";
+            SignalComponent c;
+            c.kind = Kind::Impulse;
+            c.every = every;
+            c.value = v[1];
+            p.components.push_back(c);
+        } else if (key == "silence") {
+            if (w.size() != 1) return "silence takes no values";
+            p.components.clear();
+        } else if (key == "eni") {
+            return eni(p, w);
+        } else if (key == "format") {
+            return format(p, w);
+        } else if (key == "offset") {
+            if (w.size() != 2) return "offset needs: yes|no";
+            return yesNo(w[1], p.format.offsetBinary);
+        } else if (key == "complex") {
+            std::string a = w.size() == 2 ? lower(w[1]) : "";
+            if (a == "no")
+                p.complexDelay = 0;
+            else if (a == "1" || a == "2")
+                p.complexDelay = a[0] - '0';
+            else
+                return "complex needs: no, 1 or 2";
+        } else if (key == "seed") {
+            std::int64_t seed;
+            if (w.size() != 2 || !integer(w[1], seed) || seed < 0 || seed > 0xFFFFFFFFLL)
+                return "seed needs an integer 0..4294967295";
+            p.seed = static_cast<std::uint32_t>(seed);
+        } else {
+            return "unknown setting '" + w[0] + "'";
+        }
+        return {};
+    }
+
+    static std::string yesNo(const std::string& s, bool& out) {
+        std::string a = lower(s);
+        if (a == "yes")
+            out = true;
+        else if (a == "no")
+            out = false;
+        else
+            return "expected yes or no, found '" + s + "'";
+        return {};
+    }
+
+    std::string eni(PortSignal& p, const std::vector<std::string>& w) {
+        std::string a = w.size() >= 2 ? lower(w[1]) : "";
+        EniPattern e;
+        if (a == "always" && w.size() == 2) {
+            e.kind = EniPattern::Kind::Always;
+        } else if (a == "off" && w.size() == 2) {
+            e.kind = EniPattern::Kind::Off;
+        } else if (a == "every" && (w.size() == 3 || w.size() == 4)) {
+            e.kind = EniPattern::Kind::Every;
+            if (!integer(w[2], e.every) || e.every < 1) return "eni every needs a period >= 1";
+            if (w.size() == 4 && !integer(w[3], e.phase)) return "eni every: bad phase";
+        } else if (a == "rate" && w.size() == 3) {
+            e.kind = EniPattern::Kind::Rate;
+            if (!number(w[2], e.rate) || e.rate < 0) return "eni rate needs a rate in Hz";
+        } else {
+            return "eni needs: always, off, every R [phase] or rate Hz";
+        }
+        p.eni = e;
+        return {};
+    }
+
+    std::string format(PortSignal& p, const std::vector<std::string>& w) {
+        std::string a = w.size() >= 2 ? lower(w[1]) : "";
+        PortFormat f = p.format;
+        std::size_t next;
+        if (a == "fixed") {
+            f.floating = false;
+            next = 2;
+        } else if (a == "float") {
+            std::int64_t code, k;
+            if (w.size() < 4 || !integer(w[2], code) || code < 1 || code > 10 ||
+                !integer(w[3], k) || k < 0 || k > 7)
+                return "format float needs: CODE (1-10) K (0-7)";
+            f.floating = true;
+            f.code = static_cast<int>(code);
+            f.exponentRange = static_cast<int>(k);
+            next = 4;
+        } else {
+            return "format needs: fixed or float CODE K";
+        }
+        if (w.size() > next) {
+            std::string o = lower(w[next]);
+            if (o.back() == ',') o.pop_back();
+            if (o != "offset" || w.size() != next + 2) return "format: expected offset yes|no";
+            std::string err = yesNo(w[next + 1], f.offsetBinary);
+            if (!err.empty()) return err;
+        }
+        p.format = f;
+        return {};
+    }
+
+    SignalSettings& s_;
+    int section_ = -1;
+};
+
+}  // namespace
+
+SignalSettings defaultSignalSettings() {
+    SignalSettings s;
+    s.ports[0].components = {tone(Kind::Tone, 1e6, -6), tone(Kind::Noise, 0, -100)};
+    s.ports[1].components = {tone(Kind::Tone, 5e6, -10)};
+    SignalComponent chirp = tone(Kind::Chirp, 0, -6);
+    chirp.frequency1 = 10e6;
+    chirp.period = 0.01;
+    s.ports[2].components = {chirp};
+    return s;
+}
+
+bool parseSignalSettings(const std::string& text, SignalSettings& out, std::string& error) {
+    // A file describes the whole set-up: ports it does not mention are silent.
+    SignalSettings s;
+    Parser parser(s);
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    while (std::getline(in, raw)) {
+        ++number;
+        std::string err = parser.line(raw);
+        if (!err.empty()) {
+            error = "line " + std::to_string(number) + ": " + err;
+            return false;
+        }
+    }
+    out = s;
+    return true;
+}
+
+bool loadSignalSettings(const std::string& path, SignalSettings& out, bool& found,
+                        std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    found = static_cast<bool>(in);
+    if (!found) return true;
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string err;
+    if (!parseSignalSettings(buf.str(), out, err)) {
+        error = path + ", " + err;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qrx::sim

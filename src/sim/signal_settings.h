@@ -1,0 +1,69 @@
+// Settings of the board's input signal generators (one per port A-D) and of
+// its clock sources, as read from qrx-sim.ini.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/sim_options.h"
+
+namespace qrx::sim {
+
+struct SignalComponent {
+    enum class Kind { Tone, ComplexTone, Noise, Chirp, Dc, Impulse };
+    Kind kind = Kind::Tone;
+    double frequency = 0;    // tone, ctone; chirp f0
+    double frequency1 = 0;   // chirp f1
+    double period = 0;       // chirp period in seconds
+    double level = 0;        // dBFS (tone, ctone, noise, chirp)
+    double phase = 0;        // degrees
+    double value = 0;        // dc, impulse
+    std::int64_t every = 1;  // impulse period in clocks
+};
+
+struct EniPattern {
+    enum class Kind { Always, Off, Every, Rate };
+    Kind kind = Kind::Always;
+    std::int64_t every = 1;
+    std::int64_t phase = 0;
+    double rate = 0;
+};
+
+struct PortFormat {
+    bool floating = false;
+    int code = 0;           // float code 1-10
+    int exponentRange = 0;  // K
+    bool offsetBinary = false;
+};
+
+struct PortSignal {
+    std::vector<SignalComponent> components;
+    EniPattern eni;
+    PortFormat format;
+    int complexDelay = 0;  // 0 real, else Q this many clocks after I
+    std::uint32_t seed = 1;
+};
+
+struct SignalSettings {
+    std::array<PortSignal, 4> ports;
+    SimClocks clocks;
+    std::array<std::int64_t, 4> carrierOffset{};
+    std::array<std::int64_t, 4> timingOffset{};
+};
+
+// AIN tone 1 MHz -6 dBFS + noise -100 dBFS; BIN tone 5 MHz -10 dBFS; CIN chirp
+// 0 to 10 MHz over 10 ms at -6 dBFS; DIN silence; 65 MHz clocks.
+SignalSettings defaultSignalSettings();
+
+// Parses the text of a settings file. On a bad line returns false with
+// `error` naming the line ("line N: ...") and leaves `out` untouched.
+bool parseSignalSettings(const std::string& text, SignalSettings& out, std::string& error);
+
+// Reads a settings file. A missing file is not an error: `out` keeps the
+// defaults and `found` is false. A bad file: false, error names file and line.
+bool loadSignalSettings(const std::string& path, SignalSettings& out, bool& found,
+                        std::string& error);
+
+}  // namespace qrx::sim

@@ -1,0 +1,263 @@
+#include "sim/sim_eval_board.h"
+
+#include <cmath>
+
+#include "sim/capture_engine.h"
+#include "sim/chip_model.h"
+#include "sim/input_generator.h"
+#include "sim/signal_path.h"
+#include "ui/clock.h"
+
+namespace qrx::sim {
+
+namespace {
+
+constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000LL;
+constexpr std::int64_t kMinAccessMicros = 1;
+constexpr std::int64_t kMaxAccessMicros = 50000;
+constexpr std::uint16_t kRstb = 0x0001;
+constexpr std::uint16_t kWarmControl = 0xC3;
+// A capture read waits in steps of 0.1 ms at 65 MHz for at most 1 s.
+constexpr std::int64_t kCaptureStepClocks = 6500;
+
+}  // namespace
+
+SimEvalBoard::SimEvalBoard(Clock& clock, const SimBoardOptions& options)
+    : clock_(clock),
+      options_(options),
+      inputs_(std::make_unique<InputGenerator>(options.signal)),
+      chip_(std::make_unique<Chip>(options.chip, options_.faults, *inputs_)),
+      capture_(std::make_unique<CaptureEngine>()) {
+    lastMicros_ = clock_.microsOfDay();
+    configured_ = !options.cold;
+    regs_[0] = options.cold ? 0 : kWarmControl;
+    chip_->powerUp(0);
+}
+
+SimEvalBoard::~SimEvalBoard() = default;
+
+ChipType SimEvalBoard::chipType() const {
+    return chip_->type();
+}
+
+double SimEvalBoard::clockHz() const {
+    switch ((regs_[0] >> 6) & 3) {
+        case 1:
+            return options_.signal.clocks.j2Hz;
+        case 2:
+            return options_.signal.clocks.j4Hz;
+        case 3:
+            return options_.signal.clocks.oscillatorHz;
+        default:
+            return 0;
+    }
+}
+
+bool SimEvalBoard::chipInReset() const {
+    return (regs_[0] & kRstb) == 0;
+}
+
+bool SimEvalBoard::chipRunning() const {
+    return clockHz() > 0 && !chipInReset();
+}
+
+void SimEvalBoard::runClocks(std::int64_t clocks) {
+    if (clocks <= 0 || !chipRunning()) return;
+    std::int64_t to = boardTime_ + clocks;
+    chip_->run(boardTime_, to, clockHz());
+    boardTime_ = to;
+    capture_->process(chip_->signalPath().pins(), boardTime_, options_.faults.noSync);
+}
+
+void SimEvalBoard::hostAccess() {
+    std::int64_t now = clock_.microsOfDay();
+    std::int64_t dt = now - lastMicros_;
+    if (dt < 0) dt += kMicrosPerDay;  // the clock wrapped at midnight
+    lastMicros_ = now;
+    if (dt < kMinAccessMicros) dt = kMinAccessMicros;
+    if (dt > kMaxAccessMicros) dt = kMaxAccessMicros;
+    if (!chipRunning()) return;
+    runClocks(static_cast<std::int64_t>(std::nearbyint(static_cast<double>(dt) * clockHz() / 1e6)));
+}
+
+void SimEvalBoard::idle(std::int64_t micros) {
+    if (!chipRunning() || micros <= 0) return;
+    runClocks(
+        static_cast<std::int64_t>(std::nearbyint(static_cast<double>(micros) * clockHz() / 1e6)));
+}
+
+std::uint32_t SimEvalBoard::applyDataFault(std::uint32_t value) const {
+    const SimFaults& f = options_.faults;
+    if (f.stuckDataBit < 0 || f.stuckDataBit > 31) return value;
+    std::uint32_t bit = 1u << f.stuckDataBit;
+    return f.stuckDataLevel ? (value | bit) : (value & ~bit);
+}
+
+void SimEvalBoard::chipWriteAccess(std::uint16_t address, std::uint32_t value) {
+    value = applyDataFault(value);
+    if (writeLog_.size() >= options_.writeLogLimit && options_.writeLogLimit > 0)
+        writeLog_.erase(writeLog_.begin(), writeLog_.begin() + writeLog_.size() / 2 + 1);
+    if (options_.writeLogLimit > 0) writeLog_.push_back({address, value, boardTime_});
+    if (chipInReset()) return;
+    chip_->write(address, value, boardTime_);
+}
+
+std::uint32_t SimEvalBoard::chipReadAccess(std::uint16_t address) {
+    if (chipInReset()) return applyDataFault(0);
+    return applyDataFault(chip_->read(address, boardTime_));
+}
+
+void SimEvalBoard::writeBoardControl(std::uint16_t value) {
+    bool wasInReset = chipInReset();
+    regs_[0] = value;
+    if (wasInReset && !chipInReset()) chip_->resetRelease(boardTime_);
+}
+
+std::uint16_t SimEvalBoard::inputPins() const {
+    std::uint16_t v = 0;
+    if (!chipInReset()) v |= 1u << 11;
+    double clk = clockHz();
+    if (clk > 0) {
+        for (unsigned p = 0; p < 4; ++p)
+            if (inputs_->eni(p, boardTime_, clk)) v |= 1u << (10 - p);
+    }
+    return v;  // SyncI is low unless pulsed, and a pulse lasts one clock
+}
+
+std::uint16_t SimEvalBoard::readRegister(unsigned reg) {
+    hostAccess();
+    if (!configured_) return 0;
+    reg &= 63;
+    switch (reg) {
+        case 1:
+            return capture_->status();
+        case 16:
+            return static_cast<std::uint16_t>(chipValue_);
+        case 17:
+            return static_cast<std::uint16_t>(chipValue_ >> 16);
+        case 18:
+            return chipInReset() ? 0 : chip_->readMonitor();
+        case 19:
+            return inputPins();
+        case 32:
+            return nextCaptureWord();
+        default:
+            return regs_[reg];
+    }
+}
+
+void SimEvalBoard::writeRegister(unsigned reg, std::uint16_t value) {
+    hostAccess();
+    if (!configured_) return;
+    reg &= 63;
+    switch (reg) {
+        case 0:
+            writeBoardControl(value);
+            return;
+        case 1:
+            capture_->control(value, regs_[2], regs_[3], boardTime_);
+            regs_[1] = value;
+            return;
+        case 16:
+            chipValue_ = (chipValue_ & 0xFFFF0000u) | value;
+            return;
+        case 17:
+            chipValue_ = (chipValue_ & 0x0000FFFFu) | (std::uint32_t{value} << 16);
+            return;
+        case 18:
+            chipWriteAccess(value, chipValue_);
+            return;
+        case 19:
+            chipValue_ = chipReadAccess(value);
+            return;
+        case 32:
+            return;
+        default:
+            regs_[reg] = value;
+            return;
+    }
+}
+
+void SimEvalBoard::writeChip(std::uint16_t address, std::uint32_t value) {
+    hostAccess();
+    if (!configured_) return;
+    chipWriteAccess(address, value);
+}
+
+std::uint32_t SimEvalBoard::readChip(std::uint16_t address) {
+    hostAccess();
+    if (!configured_) return 0;
+    return chipReadAccess(address);
+}
+
+std::uint16_t SimEvalBoard::nextCaptureWord() {
+    // A word not captured yet: run the board until it is, for at most 1 s.
+    double clk = clockHz();
+    if (!capture_->nextWordReady() && capture_->running() && chipRunning()) {
+        std::int64_t limit = boardTime_ + static_cast<std::int64_t>(std::nearbyint(clk));
+        while (!capture_->nextWordReady() && capture_->running() && boardTime_ < limit)
+            runClocks(std::min(kCaptureStepClocks, limit - boardTime_));
+    }
+    return capture_->takeWord();
+}
+
+std::vector<std::uint16_t> SimEvalBoard::readCaptureBlock(unsigned words) {
+    std::vector<std::uint16_t> out;
+    out.reserve(words);
+    for (unsigned i = 0; i < words; ++i) {
+        hostAccess();
+        out.push_back(configured_ ? nextCaptureWord() : 0);
+    }
+    return out;
+}
+
+void SimEvalBoard::beginFpgaLoad() {
+    hostAccess();
+    configured_ = false;
+    loading_ = true;
+    fpgaBits_ = 0;
+    fpgaHeader_ = 0;
+    // The FPGA drives the board control: no clock, chip held in reset.
+    for (auto& r : regs_) r = 0;
+}
+
+void SimEvalBoard::fpgaConfigBit(int bit) {
+    if (!loading_) return;
+    if (fpgaBits_ < 40) fpgaHeader_ = (fpgaHeader_ << 1) | (bit ? 1u : 0u);
+    ++fpgaBits_;
+    if (fpgaBits_ < 40) return;
+    // Header: 0xFF, then 0x2L LL LL L0 carrying the length count in bits.
+    std::uint64_t h = fpgaHeader_;
+    if (((h >> 32) & 0xFF) != 0xFF || ((h >> 28) & 0xF) != 0x2) return;
+    std::uint32_t length = static_cast<std::uint32_t>((h >> 4) & 0xFFFFFF);
+    if (fpgaBits_ >= length) configured_ = true;
+}
+
+std::uint32_t SimEvalBoard::fpgaBitsReceived() const {
+    return fpgaBits_;
+}
+
+bool SimEvalBoard::finishFpgaLoad() {
+    loading_ = false;
+    return configured_;
+}
+
+bool SimEvalBoard::fpgaConfigured() const {
+    return configured_;
+}
+
+void SimEvalBoard::setSignalSettings(const SignalSettings& settings) {
+    options_.signal = settings;
+    inputs_->setSettings(settings);
+}
+
+void SimEvalBoard::pulseSyncIn() {
+    hostAccess();
+    if (chipRunning()) chip_->signalPath().syncInPin(boardTime_);
+}
+
+std::unique_ptr<SimEvalBoard> makeSimEvalBoard(Clock& clock, const SimBoardOptions& options) {
+    return std::make_unique<SimEvalBoard>(clock, options);
+}
+
+}  // namespace qrx::sim
