@@ -1,0 +1,35 @@
+// Whole-file writes that never leave a half-written file behind, and the
+// line reader the system's text formats are parsed with.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace qrx {
+
+// Writes content to a temporary file beside path, then renames it over path.
+// False when the file could not be written; path is then untouched.
+bool writeFileAtomically(const std::string& path, std::string_view content);
+
+// Appends content to path (created when missing) the same way.
+bool appendFileAtomically(const std::string& path, std::string_view content);
+
+// Reads a text file in pieces of at most 79 characters: a longer line comes
+// as several pieces, each of which counts as a line.
+class LinePieceReader {
+  public:
+    explicit LinePieceReader(const std::string& path);
+    ~LinePieceReader();
+    LinePieceReader(const LinePieceReader&) = delete;
+    LinePieceReader& operator=(const LinePieceReader&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    // Next piece, line end included when it fits; false at end of file.
+    bool next(std::string& piece);
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace qrx
