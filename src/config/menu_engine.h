@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/console.h"
+#include "ui/prompts.h"
 
 namespace qrx::menu {
 
