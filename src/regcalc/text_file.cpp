@@ -3,29 +3,17 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "config/atomic_file.h"
+#include "config/config_set_paths.h"
+
 namespace qrx {
 
 namespace {
 
-// Opens a fresh temporary file in the directory of path; the exclusive mode
-// keeps two writers (or a stale leftover) from sharing one.
-std::FILE* openTemporary(const std::string& path, std::string& tempPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
-        std::FILE* file = std::fopen(tempPath.c_str(), "wbx");
-        if (file != nullptr) return file;
-        if (errno != EEXIST) return nullptr;
-    }
-    return nullptr;
-}
-
-bool readWholeFile(const std::string& path, std::string& content, bool& exists) {
+// A missing file reads as empty; any other failure is an error.
+bool readWholeFile(const std::string& path, std::string& content) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        exists = errno != ENOENT;
-        return !exists;
-    }
-    exists = true;
+    if (file == nullptr) return errno == ENOENT;
     char buffer[4096];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
@@ -37,26 +25,19 @@ bool readWholeFile(const std::string& path, std::string& content, bool& exists) 
 }  // namespace
 
 bool writeFileAtomically(const std::string& path, std::string_view content) {
-    std::string tempPath;
-    std::FILE* file = openTemporary(path, tempPath);
-    if (file == nullptr) return false;
-    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(tempPath.c_str(), path.c_str()) == 0) return true;
-    std::remove(tempPath.c_str());
-    return false;
+    return replaceFileAtomically(path, content);
 }
 
 bool appendFileAtomically(const std::string& path, std::string_view content) {
     std::string whole;
-    bool exists = false;
-    if (!readWholeFile(path, whole, exists)) return false;
+    if (!readWholeFile(path, whole)) return false;
     whole.append(content);
     return writeFileAtomically(path, whole);
 }
 
-LinePieceReader::LinePieceReader(const std::string& path) : file_(std::fopen(path.c_str(), "r")) {}
+// Names stored on the desktop platform may differ from the file in case.
+LinePieceReader::LinePieceReader(const std::string& path)
+    : file_(std::fopen(findFileIgnoringCase(path).c_str(), "r")) {}
 
 LinePieceReader::~LinePieceReader() {
     if (file_ != nullptr) std::fclose(file_);

@@ -16,7 +16,8 @@ bool writeFileAtomically(const std::string& path, std::string_view content);
 bool appendFileAtomically(const std::string& path, std::string_view content);
 
 // Reads a text file in pieces of at most 79 characters: a longer line comes
-// as several pieces, each of which counts as a line.
+// as several pieces, each of which counts as a line. A name that does not
+// exist as given is looked up without regard to case.
 class LinePieceReader {
   public:
     explicit LinePieceReader(const std::string& path);
