@@ -1,0 +1,146 @@
+#include "platform/line_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "ui/console_input.h"
+#include "ui/file_chooser.h"
+
+namespace qrx {
+
+LineConsole::LineConsole(int inputFd, std::FILE* out, std::FILE* err, bool interactive)
+    : fd_(inputFd), out_(out), err_(err), interactive_(interactive) {
+    grid_.takeChangedRows();  // a fresh blank screen is not worth printing
+}
+
+LineConsole::~LineConsole() {
+    flushScreen();
+}
+
+void LineConsole::flushScreen() {
+    std::uint32_t changed = grid_.takeChangedRows();
+    int last = 0;
+    for (int row = 1; row <= CellGrid::kRows; ++row)
+        if ((changed & (1u << (row - 1))) && !grid_.rowText(row).empty()) last = row;
+    for (int row = 1; row <= last; ++row) {
+        if (!(changed & (1u << (row - 1)))) continue;
+        std::string text = grid_.rowText(row);
+        std::fprintf(out_, "%s\n", text.c_str());
+    }
+    std::fflush(out_);
+}
+
+bool LineConsole::lineBuffered() const {
+    return buffer_.find('\n') != std::string::npos;
+}
+
+std::optional<std::string> LineConsole::nextLine() {
+    while (!lineBuffered() && !endOfInput_) {
+        char chunk[4096];
+        ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            endOfInput_ = true;
+            break;
+        }
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    size_t end = buffer_.find('\n');
+    if (end == std::string::npos) {
+        if (buffer_.empty()) return std::nullopt;
+        end = buffer_.size();  // a last line without its line end
+    }
+    std::string line = buffer_.substr(0, end);
+    buffer_.erase(0, end < buffer_.size() ? end + 1 : end);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string LineConsole::requireLine() {
+    flushScreen();
+    if (!interactive_) throw ConsoleInputEnded{};
+    auto line = nextLine();
+    if (!line) throw ConsoleInputEnded{};
+    return *line;
+}
+
+std::string LineConsole::readLine(int size) {
+    checkLineSize(*this, size);
+    std::string line = truncateLine(requireLine(), size);
+    grid_.write(line);
+    grid_.write("\n");
+    return line;
+}
+
+bool LineConsole::keyAvailable() {
+    if (!pendingKeys_.empty() || lineBuffered()) return true;
+    if (!interactive_) return false;
+    if (endOfInput_) return true;  // so that the next readKey ends the program
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+}
+
+int LineConsole::readKey() {
+    if (pendingKeys_.empty()) {
+        if (!interactive_) {
+            flushScreen();
+            return 13;
+        }
+        pendingKeys_ = keysForLine(requireLine());
+    }
+    int key = pendingKeys_.front();
+    pendingKeys_.pop_front();
+    return key;
+}
+
+void LineConsole::sleepMs(std::int16_t milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void LineConsole::messageBox(std::string_view caption, std::string_view text, MessageIcon) {
+    flushScreen();
+    std::fprintf(err_, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data());
+    std::fflush(err_);
+    if (interactive_) requireLine();
+}
+
+bool LineConsole::chooseFile(std::string& path, FileKind kind, bool forSaving) {
+    if (!interactive_) return false;
+    const FileFilter filter = filtersFor(kind).front();
+    for (;;) {
+        flushScreen();
+        std::fprintf(out_,
+                     "%s file (%s %s), Enter for %s, <esc> cancels: ", forSaving ? "Save" : "Open",
+                     filter.description.c_str(), filter.pattern.c_str(),
+                     path.empty() ? "nothing" : path.c_str());
+        std::fflush(out_);
+        std::string typed = requireLine();
+        std::fprintf(out_, "%s\n", typed.c_str());
+        if (keysForLine(typed).front() == 27) return false;
+        if (typed.empty()) typed = path;
+        ChoiceCheck check = checkChoice(typed, filter, forSaving);
+        if (check.problem == ChoiceProblem::WouldOverwrite) {
+            std::fprintf(out_, "%s (y/n) ", choiceProblemText(check).c_str());
+            std::fflush(out_);
+            std::string answer = requireLine();
+            std::fprintf(out_, "%s\n", answer.c_str());
+            if (answer == "y" || answer == "Y" || answer == "yes")
+                check.problem = ChoiceProblem::None;
+            else
+                continue;
+        }
+        if (check.problem == ChoiceProblem::None) {
+            path = check.path;
+            return true;
+        }
+        std::fprintf(err_, "%s\n", choiceProblemText(check).c_str());
+        std::fflush(err_);
+    }
+}
+
+}  // namespace qrx

@@ -1,0 +1,62 @@
+// The console when stdin is not a terminal: the screen is kept in memory and
+// its changed rows are printed as plain text whenever input is read, so a
+// session reads like a log. Input comes line by line; every key wait,
+// message boxes included, takes one line (see keysForLine). Message boxes
+// also go to the error stream as "[caption] text". End of input throws
+// ConsoleInputEnded. This makes the program scriptable:
+//   printf '10\n20\n' | qrx-eval
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "ui/cell_grid.h"
+#include "ui/console.h"
+
+namespace qrx {
+
+class LineConsole : public Console {
+  public:
+    // interactive = false makes a console for one-shot commands: nothing is
+    // ever read, key waits return Enter at once, readLine ends input, the
+    // chooser cancels.
+    LineConsole(int inputFd, std::FILE* out, std::FILE* err, bool interactive = true);
+    ~LineConsole() override;
+
+    // Prints the rows changed since the last time.
+    void flushScreen();
+    const CellGrid& grid() const { return grid_; }
+
+    void moveCursor(int column, int row) override { grid_.moveCursor(column, row); }
+    void setTextAttribute(std::uint8_t attribute) override { grid_.setAttribute(attribute); }
+    void clearScreen() override { grid_.clear(); }
+    void write(std::string_view text) override { grid_.write(text); }
+    std::string readLine(int size) override;
+    bool keyAvailable() override;
+    int readKey() override;
+    void sleepMs(std::int16_t milliseconds) override;
+    void messageBox(std::string_view caption, std::string_view text, MessageIcon icon) override;
+    bool chooseFile(std::string& path, FileKind kind, bool forSaving) override;
+    void setTitle(std::string_view title) override { title_ = title; }
+    const std::string& title() const { return title_; }
+
+  private:
+    // Next input line without its line end; empty optional at end of input.
+    std::optional<std::string> nextLine();
+    std::string requireLine();
+    bool lineBuffered() const;
+
+    CellGrid grid_;
+    int fd_;
+    std::FILE* out_;
+    std::FILE* err_;
+    bool interactive_;
+    std::string buffer_;
+    bool endOfInput_ = false;
+    std::deque<int> pendingKeys_;
+    std::string title_;
+};
+
+}  // namespace qrx
