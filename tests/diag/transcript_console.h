@@ -1,0 +1,42 @@
+// The in-memory console, plus everything ever written to it in order (the
+// memory test prints far more lines than one screen holds) and an optional
+// number of key polls that find no key, so loops that run "until a key is
+// available" make some passes before the scripted key ends them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ui/memory_console.h"
+
+namespace qrx::test {
+
+class TranscriptConsole : public MemoryConsole {
+  public:
+    void write(std::string_view text) override {
+        transcript_.append(text);
+        MemoryConsole::write(text);
+    }
+    bool keyAvailable() override {
+        if (idlePolls_ > 0) {
+            --idlePolls_;
+            return false;
+        }
+        return MemoryConsole::keyAvailable();
+    }
+    void clearScreen() override {
+        transcript_.clear();
+        MemoryConsole::clearScreen();
+    }
+
+    // Text written since the last clear of the screen.
+    const std::string& transcript() const { return transcript_; }
+    void setIdlePolls(int polls) { idlePolls_ = polls; }
+    int idlePollsLeft() const { return idlePolls_; }
+
+  private:
+    std::string transcript_;
+    int idlePolls_ = 0;
+};
+
+}  // namespace qrx::test
