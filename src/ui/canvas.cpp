@@ -152,7 +152,7 @@ void Canvas::drawLine(int x1, int y1, int x2, int y2, std::uint32_t colour) {
         int error = 2 * dy - dx;
         for (int step = 0; step < dx; ++step) {
             setPixel(x, y, colour);
-            if (error > 0) {
+            if (error >= 0) {
                 y += sy;
                 error -= 2 * dx;
             }
@@ -163,7 +163,7 @@ void Canvas::drawLine(int x1, int y1, int x2, int y2, std::uint32_t colour) {
         int error = 2 * dx - dy;
         for (int step = 0; step < dy; ++step) {
             setPixel(x, y, colour);
-            if (error > 0) {
+            if (error >= 0) {
                 x += sx;
                 error -= 2 * dy;
             }

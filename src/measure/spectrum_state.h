@@ -1,0 +1,45 @@
+// What the spectrum display keeps between blocks and between runs of Run and
+// Display: trace switches, peak hold, the average, the block being collected
+// and the waterfall position.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <memory>
+
+namespace qrx {
+
+class SpectrumTransform;
+
+inline constexpr int kSpectrumLength = 256;
+// Weight of a new block in the exponential average.
+inline constexpr double kAverageWeight = 0.03125;
+// Keeps log10 finite for an all-zero bin: about -127 dB.
+inline constexpr double kDbFloorOffset = 1.995e-13;
+inline constexpr int kWaterfallRows = 146;
+
+struct SpectrumState {
+    bool showPeak = false;
+    bool showAverage = false;
+    bool showCurrent = true;
+    bool resetAverage = true;
+    std::array<double, kSpectrumLength> peakDb{};
+    std::array<double, kSpectrumLength> averagePower{};
+    std::array<double, kSpectrumLength> averageDb{};
+    // Samples of the block being collected, scaled to full scale 1.
+    std::array<std::complex<double>, kSpectrumLength> buffer{};
+    // Current spectrum of the last complete block, dB per bin.
+    std::array<double, kSpectrumLength> currentDb{};
+    int fillIndex = 0;
+    int waterfallRow = -1;
+    // FFTW plan and window, made once on first use and shared by copies.
+    std::shared_ptr<SpectrumTransform> transform;
+
+    SpectrumState();
+};
+
+// First-run values: peak and average at -127.5 dB, no average power, the
+// average restarting, only the current trace shown.
+void resetSpectrum(SpectrumState& state);
+
+}  // namespace qrx

@@ -1,0 +1,47 @@
+#include "measure/spectrum_transform.h"
+
+#include <cmath>
+#include <new>
+#include <numbers>
+
+namespace qrx {
+
+SpectrumTransform::SpectrumTransform() {
+    // Symmetric Blackman window over 255 intervals, scaled to unit sum.
+    double sum = 0;
+    for (int n = 0; n < kSpectrumLength; ++n) {
+        double phase = 2.0 * std::numbers::pi * n / (kSpectrumLength - 1);
+        window_[n] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
+        sum += window_[n];
+    }
+    for (double& w : window_) w /= sum;
+
+    data_ = fftw_alloc_complex(kSpectrumLength);
+    if (data_ == nullptr) throw std::bad_alloc();
+    // FFTW_ESTIMATE: planning leaves the buffer alone and the plan (and so
+    // the rounding of every result) is the same on every run.
+    plan_ = fftw_plan_dft_1d(kSpectrumLength, data_, data_, FFTW_FORWARD, FFTW_ESTIMATE);
+    if (plan_ == nullptr) {
+        fftw_free(data_);
+        throw std::bad_alloc();
+    }
+}
+
+SpectrumTransform::~SpectrumTransform() {
+    fftw_destroy_plan(plan_);
+    fftw_free(data_);
+}
+
+void SpectrumTransform::powerSpectrum(
+    const std::array<std::complex<double>, kSpectrumLength>& samples,
+    std::array<double, kSpectrumLength>& power) {
+    for (int n = 0; n < kSpectrumLength; ++n) {
+        data_[n][0] = samples[n].real() * window_[n];
+        data_[n][1] = samples[n].imag() * window_[n];
+    }
+    fftw_execute(plan_);
+    for (int k = 0; k < kSpectrumLength; ++k)
+        power[k] = data_[k][0] * data_[k][0] + data_[k][1] * data_[k][1];
+}
+
+}  // namespace qrx

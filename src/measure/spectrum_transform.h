@@ -1,0 +1,35 @@
+// The 256-point transform of a block: normalised Blackman window, forward
+// DFT (bin 0 first, natural order) through one FFTW plan made once.
+#pragma once
+
+#include <fftw3.h>
+
+#include <array>
+#include <complex>
+
+#include "measure/spectrum_state.h"
+
+namespace qrx {
+
+class SpectrumTransform {
+  public:
+    SpectrumTransform();
+    ~SpectrumTransform();
+    SpectrumTransform(const SpectrumTransform&) = delete;
+    SpectrumTransform& operator=(const SpectrumTransform&) = delete;
+
+    // Window coefficients; they sum to 1, so a full-scale complex tone on a
+    // bin has power 1 there.
+    const std::array<double, kSpectrumLength>& window() const { return window_; }
+
+    // Windows the samples and writes |X[k]|^2 for every bin.
+    void powerSpectrum(const std::array<std::complex<double>, kSpectrumLength>& samples,
+                       std::array<double, kSpectrumLength>& power);
+
+  private:
+    std::array<double, kSpectrumLength> window_{};
+    fftw_complex* data_ = nullptr;  // transformed in place
+    fftw_plan plan_ = nullptr;
+};
+
+}  // namespace qrx
