@@ -1,11 +1,43 @@
 // Helpers shared by the configuration file tests.
 #pragma once
 
+#include <cstdio>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/channel_file.h"
+#include "config/common_file.h"
 #include "ui/memory_console.h"
+
+namespace qrx {
+
+// Failures show records as the value lines they would be saved as, with
+// every real in full precision.
+inline void printRecordLines(const std::vector<ValueLine>& lines, std::ostream* os) {
+    *os << "\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        *os << (i + 1) << ": ";
+        if (lines[i].kind == ValueKind::Real || lines[i].kind == ValueKind::FixedReal) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.17g", *static_cast<double*>(lines[i].field));
+            *os << text << "\n";
+        } else {
+            *os << formatValueLine(0, lines[i]).substr(4);
+        }
+    }
+}
+inline void PrintTo(const ChannelConfig& c, std::ostream* os) {
+    ChannelConfig copy = c;
+    printRecordLines(channelFileLines(copy), os);
+}
+inline void PrintTo(const CommonConfig& c, std::ostream* os) {
+    CommonConfig copy = c;
+    printRecordLines(commonFileLines(copy), os);
+}
+
+}  // namespace qrx
 
 namespace qrx::testing {
 
