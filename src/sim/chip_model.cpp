@@ -59,6 +59,7 @@ void Chip::powerUp(std::int64_t boardTime) {
         for (auto& bank : ch.data) bank.fill(0);
     }
     path_->powerUp(boardTime);
+    for (unsigned c = 0; c < 4; ++c) path_->memoryChanged(c);
 }
 
 void Chip::resetRelease(std::int64_t boardTime) {
@@ -126,6 +127,7 @@ void Chip::writeChannel(unsigned c, unsigned offset, std::uint32_t value, std::i
     } else if (offset >= kInstructionBase && offset < kPointerBase) {
         unsigned j = offset - kInstructionBase;
         ch.instruction[j] = applyInstructionFault(c, value);
+        path_->memoryChanged(c);
         // Word 1 of an instruction also sets the stage's live buffer pointer.
         if (j % 4 == 1) {
             unsigned i = j / 4;
@@ -136,7 +138,10 @@ void Chip::writeChannel(unsigned c, unsigned offset, std::uint32_t value, std::i
             ch.pointer[(offset - kPointerBase) / 4] = value & kPointerMask;
     } else if (offset >= kCoefficientBase && offset < kCoefficientBase + kCoefficientSpace) {
         unsigned a = offset - kCoefficientBase;
-        if (isCoefficientRam(a)) ch.coefficientRam[a] = value & kCoefficientRamMask;
+        if (isCoefficientRam(a)) {
+            ch.coefficientRam[a] = value & kCoefficientRamMask;
+            path_->memoryChanged(c);
+        }
     }
 }
 

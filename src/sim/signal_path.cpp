@@ -6,67 +6,360 @@
 
 namespace qrx::sim {
 
+namespace {
+
+constexpr unsigned kFifoEntries = 64;
+
+unsigned clocksPerPeriod(std::uint32_t serialClock) {
+    unsigned code = serialClock & 7u;
+    return code >= 1 && code <= 5 ? 1u << (code - 1) : 0u;
+}
+
+unsigned timingOffsetWidth(std::uint32_t reg10) {
+    static const unsigned kWidth[] = {0, 0, 0, 0, 8, 16, 24, 32};
+    return kWidth[(reg10 >> 12) & 7u];
+}
+
+struct Configs {
+    std::array<FrontEndConfig, 4> fe;
+    std::array<EngineConfig, 4> engine;
+    std::array<AgcConfig, 4> agc;
+    std::array<FormatterConfig, 4> fmt;
+    std::array<std::uint32_t, 4> fifoPeriod{};
+    std::uint32_t routing = 0;
+    bool pnRuns = false;
+    DetectorConfig detector;
+    unsigned readMask = 0;
+    unsigned q = 0;
+};
+
+}  // namespace
+
 SignalPath::SignalPath(Chip& chip, InputGenerator& inputs)
     : chip_(chip), inputs_(inputs), state_(std::make_unique<SignalPathState>()) {}
 
 SignalPath::~SignalPath() = default;
 
-void SignalPath::powerUp(std::int64_t) {
-    *state_ = SignalPathState{};
-}
-void SignalPath::resetRelease(std::int64_t) {
-    *state_ = SignalPathState{};
+SerialPins& SignalPath::pins() {
+    return state_->pins;
 }
 
-void SignalPath::softReset(unsigned c, std::int64_t) {
+void SignalPath::powerUp(std::int64_t boardTime) {
+    resetRelease(boardTime);
+}
+
+void SignalPath::resetRelease(std::int64_t boardTime) {
+    auto fresh = std::make_unique<SignalPathState>();
+    fresh->pins.clocksPerPeriod = state_->pins.clocksPerPeriod;
+    state_ = std::move(fresh);
+    for (auto& r : state_->ch) r.fifo.nextTick = boardTime + 1;
+}
+
+void SignalPath::memoryChanged(unsigned c) {
+    state_->ch[c].programDirty = true;
+}
+
+const EngineProgram& SignalPath::program(unsigned c) {
     ChannelRuntime& r = state_->ch[c];
+    if (r.programDirty) {
+        r.program = EngineProgram::decode(chip_, c);
+        r.programDirty = false;
+    }
+    return r.program;
+}
+
+void SignalPath::resetEngine(unsigned c) {
+    state_->ch[c].engine.reset(chip_.channel(c));
+}
+
+void SignalPath::resetOutput(unsigned c, std::int64_t boardTime) {
+    ChannelRuntime& r = state_->ch[c];
+    r.fifo.empty();
+    r.fifo.nextTick = boardTime + (chip_.channel(c).reg[10] & 0xFFFu) + 1;
+    r.formatter.idleSerializer();
+    state_->pins.clear(c);
+}
+
+void SignalPath::resetAgc(unsigned c) {
     const auto& reg = chip_.channel(c).reg;
-    r.ncoActive = reg[5];
-    r.ncoPhase = 0;
-    r.timingStep = (std::uint64_t{reg[7]} << 32) | reg[8];
-    r.timingAccumulator = 0;
+    state_->ch[c].agc.reset(AgcConfig::fromRegisters(reg[16], reg[17], reg[18], reg[19]));
+}
+
+void SignalPath::softReset(unsigned c, std::int64_t boardTime) {
+    ChannelRuntime& r = state_->ch[c];
+    loadNcoWord(c);
+    r.frontEnd.ncoPhase = 0;
+    loadTimingStep(c);
+    r.frontEnd.cic.clear();
+    r.frontEnd.cicQ.clear();
+    r.frontEnd.resetPairs();
+    resetEngine(c);
+    resetOutput(c, boardTime);
+    resetAgc(c);
+    r.formatter.reset();
 }
 
 void SignalPath::loadNcoWord(unsigned c) {
-    state_->ch[c].ncoActive = chip_.channel(c).reg[5];
+    state_->ch[c].frontEnd.ncoActive = chip_.channel(c).reg[5];
 }
 
 void SignalPath::loadTimingStep(unsigned c) {
     const auto& reg = chip_.channel(c).reg;
-    state_->ch[c].timingStep = (std::uint64_t{reg[7]} << 32) | reg[8];
-    state_->ch[c].timingAccumulator = 0;
+    state_->ch[c].engine.loadTimingStep((std::uint64_t{reg[7]} << 32) | reg[8]);
 }
 
 void SignalPath::snapshotAgcGain(unsigned c) {
-    state_->ch[c].agcSnapshot = 0;
+    const auto& reg = chip_.channel(c).reg;
+    ChannelRuntime& r = state_->ch[c];
+    r.agcSnapshot =
+        r.agc.currentCode(AgcConfig::fromRegisters(reg[16], reg[17], reg[18], reg[19])).readBack();
 }
+
 std::uint32_t SignalPath::activeNcoWord(unsigned c) const {
-    return state_->ch[c].ncoActive;
+    return state_->ch[c].frontEnd.ncoActive;
 }
 std::uint32_t SignalPath::agcSnapshot(unsigned c) const {
     return state_->ch[c].agcSnapshot;
 }
 void SignalPath::restartDetector() {
-    state_->detectorResult = 0;
+    state_->detector.restart();
 }
 std::uint32_t SignalPath::detectorResult() const {
-    return state_->detectorResult;
+    return state_->detector.result();
 }
 void SignalPath::upInputWritten() {
     state_->upPulsePending = true;
 }
-void SignalPath::softwareSync(std::int64_t, bool) {}
-void SignalPath::syncInPin(std::int64_t) {}
+
+void SignalPath::softwareSync(std::int64_t boardTime, bool syncIn) {
+    ++syncOutPulses_;
+    if (syncIn) syncInPin(boardTime);
+}
+
+void SignalPath::syncInPin(std::int64_t boardTime) {
+    std::uint32_t control = chip_.chipWide(kSyncControl);
+    for (unsigned c = 0; c < 4; ++c) {
+        unsigned bits = (control >> (8 * (3 - c))) & 0xFFu;
+        if (!(bits & 0x40u)) continue;
+        ChannelRuntime& r = state_->ch[c];
+        std::uint32_t reg4 = chip_.channel(c).reg[4];
+        if ((bits & 0x20u) && (reg4 & 0x08u)) loadNcoWord(c);
+        if (reg4 & 0x10u) r.frontEnd.ncoPhase = 0;
+        if (bits & 0x02u) {
+            r.frontEnd.cic.clear();
+            r.frontEnd.cicQ.clear();
+        }
+        if (bits & 0x10u) resetEngine(c);
+        if (bits & 0x04u) loadTimingStep(c);
+        if (bits & 0x08u) resetAgc(c);
+        if (bits & 0x01u) resetOutput(c, boardTime);
+    }
+}
 
 void SignalPath::monitorItems(std::array<std::uint16_t, 32>& items) const {
     for (unsigned c = 0; c < 4; ++c)
-        for (unsigned j = 0; j < 8; ++j) items[8 * c + j] = state_->ch[c].monitor[j];
+        for (unsigned j = 0; j < 8; ++j) items[8 * c + j] = state_->ch[c].formatter.monitor()[j];
 }
 
-SerialPins& SignalPath::pins() {
-    return state_->pins;
+void SignalPath::toFormatter(unsigned c, const FormatterInput& in, std::int64_t t, unsigned q,
+                             const FormatterConfig& cfg) {
+    state_->ch[c].formatter.sample(cfg, in, t, q, state_->pins.frames[c]);
 }
 
-void SignalPath::run(std::int64_t, std::int64_t, double) {}
+void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
+    SignalPathState& st = *state_;
+    const SignalSettings& settings = inputs_.settings();
+    bool qrv = chip_.isQrv();
+    Configs cfg;
+    cfg.routing = chip_.chipWide(kRouting);
+    cfg.pnRuns = (chip_.chipWide(kPinTest) & 0xEu) == 0xEu;
+    cfg.q = clocksPerPeriod(chip_.chipWide(kSerialClock));
+    cfg.detector = DetectorConfig::fromRegisters(chip_.chipWide(kDetectorInput),
+                                                 chip_.chipWide(kDetectorControl), qrv);
+    if (cfg.detector.source < 4) cfg.readMask |= 1u << cfg.detector.source;
+    std::array<const EngineProgram*, 4> programs{};
+    for (unsigned c = 0; c < 4; ++c) {
+        const auto& reg = chip_.channel(c).reg;
+        cfg.fe[c] = FrontEndConfig::fromChip(chip_, c, settings.carrierOffset[c]);
+        if (cfg.fe[c].source < 4) cfg.readMask |= 1u << cfg.fe[c].source;
+        EngineConfig& e = cfg.engine[c];
+        e.held = (reg[10] >> 31) & 1u;
+        e.period = (reg[12] & 0x3FFu) == 0 ? 1024u : (reg[12] & 0x3FFu);
+        e.startOffsetEnabled = (reg[11] >> 9) & 1u;
+        e.startOffset = static_cast<int>(reg[11] & 0x1FFu);
+        if (e.startOffset >= 256) e.startOffset -= 512;
+        unsigned w = timingOffsetWidth(reg[10]);
+        if (((reg[0] >> 1) & 1u) && w > 0) {
+            std::uint64_t o = static_cast<std::uint64_t>(settings.timingOffset[c]);
+            if (w < 64) o &= (std::uint64_t{1} << w) - 1;
+            e.timingOffset = o << (64 - w);
+        }
+        cfg.agc[c] = AgcConfig::fromRegisters(reg[16], reg[17], reg[18], reg[19]);
+        cfg.fmt[c] = FormatterConfig::fromRegisters(reg.data());
+        cfg.fifoPeriod[c] = (reg[10] & 0xFFFu) + 1;
+        programs[c] = &program(c);
+        std::uint32_t r20 = reg[20];
+        st.pins.sd1Mask[c] = (r20 >> 16) & 0xFu;
+        st.pins.sd2Mask[c] = (r20 >> 12) & 0xFu;
+        st.pins.syncActiveLow[c] = (r20 >> 28) & 1u;
+    }
+    std::uint32_t pinTest = chip_.chipWide(kPinTest);
+    st.pins.clocksPerPeriod = cfg.q;
+    st.pins.overrideEnabled = (pinTest >> 16) & 1u;
+    st.pins.overrideSd2 = !qrv && (pinTest & 1u);
+    st.pins.overrideWord = pinTest;
+
+    std::uint16_t upWord = static_cast<std::uint16_t>(chip_.chipWide(kUpInput));
+    std::uint32_t routing = cfg.routing;
+    bool testInput = (routing >> 11) & 1u;
+
+    for (std::int64_t n = from; n < to; ++n) {
+        if (cfg.pnRuns) {
+            std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
+            st.pn = ((st.pn << 1) | fb) & 0x7FFFFFu;
+            st.pnBit = fb;
+        }
+        bool upPulse = st.upPulsePending;
+        st.upPulsePending = false;
+        inputs_.clock(n, clkHz, cfg.readMask);
+
+        // Front ends.
+        std::array<bool, 4> feValid{};
+        std::array<EngineSample, 4> fe{};
+        for (unsigned c = 0; c < 4; ++c) {
+            const FrontEndConfig& f = cfg.fe[c];
+            ClockInputs in;
+            if (f.source < 4) {
+                in = {inputs_.word(f.source), inputs_.exponent(f.source),
+                      inputs_.eni(f.source, n, clkHz), st.pnBit};
+            } else {
+                in = {upWord, 0, upPulse, st.pnBit};
+            }
+            feValid[c] = st.ch[c].frontEnd.clock(f, in, fe[c].i, fe[c].q);
+        }
+
+        // Engines in order; an engine's destination-2 outputs of this clock
+        // reach the next engine through the cascade buses at once.
+        std::array<std::vector<EngineSample>*, 4> eo{};
+        std::array<std::vector<EngineSample>, 4>& eoBuf = eoScratch_;
+        for (unsigned k = 0; k < 4; ++k) {
+            ChannelRuntime& r = st.ch[k];
+            ChannelMemory& mem = chip_.channel(k);
+            eoBuf[k].clear();
+            eo[k] = &eoBuf[k];
+            // (1) outputs of a run completing now
+            if (r.engine.deliveryDue(n)) {
+                if (!cfg.engine[k].held) {
+                    for (const EngineOutput& o : r.engine.delivery()) {
+                        if (o.dest == 1) {
+                            pushFifo(k, o, *programs[k]);
+                        } else if (o.dest == 2) {
+                            eoBuf[k].push_back(o.sample);
+                            GainCode code = r.agc.currentCode(cfg.agc[k]);
+                            toFormatter(k,
+                                        {o.sample.i, o.sample.q, o.sample.i, o.sample.q,
+                                         code.readBack(), o.serial},
+                                        n, cfg.q, cfg.fmt[k]);
+                        }
+                    }
+                }
+                r.engine.deliveryDone();
+            }
+            // (2) upper input
+            auto feed = [&](const EngineSample& x) {
+                r.engine.input(x, n, cfg.engine[k], *programs[k], mem);
+            };
+            auto feedBus = [&](int bus) {
+                // Bus A = 0, B = 1, C = 2.
+                auto busA = [&]() {
+                    if ((routing >> 12) & 1u) {
+                        for (const auto& x : eoBuf[0]) feed(x);
+                    } else if (feValid[0]) {
+                        feed(fe[0]);
+                    }
+                };
+                auto busB = [&]() {
+                    if ((routing >> 13) & 1u) {
+                        for (const auto& x : eoBuf[1]) feed(x);
+                    } else {
+                        busA();
+                    }
+                };
+                if (bus == 0)
+                    busA();
+                else if (bus == 1)
+                    busB();
+                else {
+                    unsigned sel = (routing >> 14) & 3u;
+                    if (sel == 1) {
+                        for (const auto& x : eoBuf[2]) feed(x);
+                    } else if (sel == 2) {
+                        if (feValid[2]) feed(fe[2]);
+                    } else {
+                        busB();
+                    }
+                }
+            };
+            if (k == 0) {
+                if (testInput) {
+                    if (upPulse)
+                        feed({static_cast<std::int32_t>(static_cast<std::int16_t>(upWord)) * 256,
+                              0});
+                } else if (feValid[0]) {
+                    feed(fe[0]);
+                }
+            } else if ((routing >> (11 - k)) & 1u) {
+                feedBus(static_cast<int>(k) - 1);
+            } else if (feValid[k]) {
+                feed(fe[k]);
+            }
+            // (3) FIFO tick
+            if (n >= r.fifo.nextTick) {
+                r.fifo.nextTick = n + cfg.fifoPeriod[k];
+                popFifo(k, n, *programs[k], cfg.agc[k], cfg.fmt[k], cfg.q);
+            }
+        }
+        if (cfg.detector.source < 4) {
+            unsigned p = cfg.detector.source;
+            st.detector.clock(cfg.detector, inputs_.word(p), inputs_.exponent(p),
+                              inputs_.eni(p, n, clkHz));
+        } else {
+            st.detector.clock(cfg.detector, upWord, 0, upPulse);
+        }
+    }
+    for (unsigned c = 0; c < 4; ++c)
+        st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
+}
+
+void SignalPath::pushFifo(unsigned c, const EngineOutput& o, const EngineProgram& program) {
+    OutputFifo& f = state_->ch[c].fifo;
+    unsigned size = program.fifoSize;
+    unsigned capacity = size < kFifoEntries ? size : kFifoEntries;
+    if (f.pushes - f.pops >= capacity) return;  // full: dropped
+    unsigned w = (program.fifoAddress + f.pushes % size) % kDataWords;
+    ChannelMemory& mem = chip_.channel(c);
+    mem.data[0][w] = o.sample.i;
+    mem.data[1][w] = o.sample.q;
+    f.serial[f.pushes % kFifoEntries] = o.serial;
+    ++f.pushes;
+}
+
+void SignalPath::popFifo(unsigned c, std::int64_t n, const EngineProgram& program,
+                         const AgcConfig& agc, const FormatterConfig& fmt, unsigned q) {
+    ChannelRuntime& r = state_->ch[c];
+    OutputFifo& f = r.fifo;
+    if (f.pops == f.pushes) return;
+    unsigned size = program.fifoSize;
+    unsigned w = (program.fifoAddress + f.pops % size) % kDataWords;
+    const ChannelMemory& mem = chip_.channel(c);
+    std::int32_t i = mem.data[0][w], qv = mem.data[1][w];
+    bool serial = f.serial[f.pops % kFifoEntries];
+    ++f.pops;
+    if (f.pops == f.pushes) f.empty();
+    std::int32_t i2 = i, q2 = qv;
+    GainCode used;
+    r.agc.apply(agc, i, qv, used);
+    toFormatter(c, {i, qv, i2, q2, used.readBack(), serial}, n, q, fmt);
+}
 
 }  // namespace qrx::sim

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "sim/filter_engine.h"
 
 namespace qrx::sim {
 
@@ -14,6 +17,9 @@ class Chip;
 class InputGenerator;
 class SerialPins;
 struct SignalPathState;
+struct AgcConfig;
+struct FormatterConfig;
+struct FormatterInput;
 
 class SignalPath {
   public:
@@ -45,14 +51,30 @@ class SignalPath {
     void run(std::int64_t from, std::int64_t to, double clkHz);
 
     SerialPins& pins();
+    // Instruction or coefficient memory of channel c was written.
+    void memoryChanged(unsigned c);
+    // Number of SyncO pulses so far.
+    std::uint64_t syncOutPulses() const { return syncOutPulses_; }
 
     SignalPathState& state() { return *state_; }
     const SignalPathState& state() const { return *state_; }
 
   private:
+    const EngineProgram& program(unsigned c);
+    void resetEngine(unsigned c);
+    void resetOutput(unsigned c, std::int64_t boardTime);
+    void resetAgc(unsigned c);
+    void toFormatter(unsigned c, const FormatterInput& in, std::int64_t t, unsigned q,
+                     const FormatterConfig& cfg);
+    void pushFifo(unsigned c, const EngineOutput& o, const EngineProgram& program);
+    void popFifo(unsigned c, std::int64_t n, const EngineProgram& program, const AgcConfig& agc,
+                 const FormatterConfig& fmt, unsigned q);
+
     Chip& chip_;
     InputGenerator& inputs_;
     std::unique_ptr<SignalPathState> state_;
+    std::array<std::vector<EngineSample>, 4> eoScratch_;
+    std::uint64_t syncOutPulses_ = 0;
 };
 
 }  // namespace qrx::sim

@@ -3,19 +3,35 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "sim/agc.h"
+#include "sim/engine_program.h"
+#include "sim/filter_engine.h"
+#include "sim/formatter.h"
+#include "sim/front_end.h"
+#include "sim/level_detector.h"
 #include "sim/serial_pins.h"
 
 namespace qrx::sim {
 
+struct OutputFifo {
+    std::uint64_t pushes = 0, pops = 0;  // since emptied
+    std::array<bool, 64> serial{};
+    std::int64_t nextTick = 1;
+
+    void empty() { pushes = pops = 0; }
+};
+
 struct ChannelRuntime {
-    std::uint32_t ncoActive = 0;
-    std::uint32_t ncoPhase = 0;
-    std::uint64_t timingStep = 0;
-    std::uint64_t timingAccumulator = 0;
-    std::uint64_t agcGain = 0;  // units of 2^-24 dB
+    FrontEnd frontEnd;
+    FilterEngine engine;
+    OutputFifo fifo;
+    Agc agc;
+    Formatter formatter;
+    EngineProgram program;
+    bool programDirty = true;
     std::uint32_t agcSnapshot = 0;
-    std::array<std::uint16_t, 8> monitor{};
 };
 
 struct SignalPathState {
@@ -23,7 +39,7 @@ struct SignalPathState {
     std::uint32_t pn = 0x7FFFFF;
     bool pnBit = true;
     bool upPulsePending = false;
-    std::uint32_t detectorResult = 0;
+    LevelDetector detector;
     SerialPins pins;
 };
 

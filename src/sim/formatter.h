@@ -1,0 +1,63 @@
+// Output formatter (CORDIC magnitude and phase, dp/dt, slot sources,
+// monitor latches) and the serializer that turns a formatter sample into a
+// serial frame on the pins (slots, widths, rounding, sync, holding register).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "sim/serial_pins.h"
+
+namespace qrx::sim {
+
+struct FormatterConfig {
+    bool dpdt = false;
+    unsigned dpdtDelay = 1;
+    unsigned phaseGain = 0;
+    unsigned magGain = 0;
+    unsigned outputDelay = 0;
+    bool late = false, coincident = false;
+    std::array<std::uint8_t, 7> slots1{}, slots2{};
+
+    static FormatterConfig fromRegisters(const std::uint32_t* reg);
+};
+
+struct FormatterInput {
+    std::int32_t i, q;    // after the AGC
+    std::int32_t i2, q2;  // before the AGC
+    std::uint16_t agcCode;
+    bool serial;
+};
+
+class Formatter {
+  public:
+    void reset();           // soft reset, reset: history and serializer cleared
+    void idleSerializer();  // output reset: serializer idle
+
+    void sample(const FormatterConfig& cfg, const FormatterInput& in, std::int64_t t,
+                unsigned clocksPerPeriod, std::deque<SerialFrame>& frames);
+    // A held sample whose frame may start by clock `to`.
+    void flush(const FormatterConfig& cfg, std::int64_t to, unsigned clocksPerPeriod,
+               std::deque<SerialFrame>& frames);
+
+    const std::array<std::uint16_t, 8>& monitor() const { return monitor_; }
+
+  private:
+    struct Pending {
+        std::array<std::uint32_t, 8> source;  // slot source words by type
+    };
+    void startFrame(const FormatterConfig& cfg, const Pending& p, std::int64_t t,
+                    unsigned clocksPerPeriod, std::deque<SerialFrame>& frames);
+
+    std::array<std::uint32_t, 8> phaseHistory_{};
+    unsigned formed_ = 0;
+    std::int64_t busyUntil_ = 0;
+    bool haveHeld_ = false;
+    Pending held_{};
+    std::array<std::uint16_t, 8> monitor_{};
+};
+
+// Slot word of width w from a 32-bit source of the given type.
+std::uint32_t slotValue(unsigned type, unsigned width, std::uint32_t src);
+
+}  // namespace qrx::sim

@@ -1,0 +1,116 @@
+#include "sim/front_end.h"
+
+#include "sim/chip_model.h"
+
+namespace qrx::sim {
+
+namespace {
+
+unsigned offsetWidth(unsigned code) {
+    static const unsigned kWidth[] = {0, 8, 8, 16, 16, 24, 24, 32};
+    return kWidth[code & 7];
+}
+
+}  // namespace
+
+FrontEndConfig FrontEndConfig::fromChip(const Chip& chip, unsigned c, std::int64_t carrierOffset) {
+    const auto& r = chip.channel(c).reg;
+    bool qrv = chip.isQrv();
+    FrontEndConfig f;
+    std::uint32_t r0 = r[0], r4 = r[4];
+    unsigned src = (r0 >> 13) & 7u;
+    f.source = src >= 4 ? 4 : src;
+    f.eniBit = !((r0 >> 11) & 1u);
+    f.eniBitMode = (r0 >> 12) & 1u;
+    f.demuxDelay = (r0 >> 4) & 7u;
+    f.interpolated = (r0 >> 3) & 1u;
+    f.complexInput = qrv && ((r0 >> 22) & 1u);
+    f.pairDelay = ((r0 >> 23) & 1u) ? 1 : 2;
+    f.conjugate = (r0 >> 24) & 1u;
+    f.decoder = InputDecoder::fromRegister(r0, qrv);
+    f.pnEnabled = r0 & 1u;
+    f.pnLevel = static_cast<std::int64_t>(r[1] & 0xFFFFu) << f.decoder.k;
+    unsigned w = offsetWidth(r4 & 7u);
+    if (((r0 >> 2) & 1u) && w > 0) {
+        std::uint32_t low = w == 32 ? static_cast<std::uint32_t>(carrierOffset)
+                                    : static_cast<std::uint32_t>(carrierOffset) & ((1u << w) - 1);
+        f.ncoStepOffset = w == 32 ? low : low << (32 - w);
+    }
+    f.phaseOffset = qrv ? (r[28] & 0xFFFFu) << 16 : 0;
+    unsigned coarse = (r4 >> 6) & 7u;
+    if (!qrv && coarse != 0) {
+        f.coarseRotation = true;
+        f.rotCos = static_cast<std::int32_t>(chip.coefficientWord(c, 48 + 2 * coarse)) >> 8;
+        f.rotSin = static_cast<std::int32_t>(chip.coefficientWord(c, 49 + 2 * coarse)) >> 8;
+    }
+    f.cicOrder = 5 - static_cast<unsigned>(__builtin_popcount((r4 >> 9) & 0x1Fu));
+    f.cicDecimation = (r[2] & 0x1FFFFu) + 1;
+    f.cicShift = qrv ? (r4 >> 14) & 0x3Fu : (r4 >> 14) & 0x1Fu;
+    return f;
+}
+
+bool FrontEnd::step(const FrontEndConfig& cfg, std::int64_t ui, std::int64_t uq, bool complex,
+                    unsigned cicSteps, std::int32_t& i, std::int32_t& q) {
+    Phasor p = ncoPhasor(ncoPhase + cfg.phaseOffset);
+    ncoPhase += ncoActive + cfg.ncoStepOffset;
+    std::int64_t mi, mq;
+    if (complex)
+        mixComplex(ui, uq, p, mi, mq);
+    else
+        mixReal(ui, p, mi, mq);
+    if (cfg.coarseRotation) {
+        std::int64_t ri = roundShift(mi * cfg.rotCos - mq * cfg.rotSin, 23);
+        std::int64_t rq = roundShift(mi * cfg.rotSin + mq * cfg.rotCos, 23);
+        mi = ri;
+        mq = rq;
+    }
+    bool out = false;
+    for (unsigned s = 0; s < cicSteps; ++s) {
+        std::int32_t yi, yq;
+        // I and Q run the same integrator schedule; Q's call mirrors I's count.
+        bool formed = cic.step(mi, cfg.cicOrder, cfg.cicDecimation, cfg.cicShift, yi);
+        cicQ.step(mq, cfg.cicOrder, cfg.cicDecimation, cfg.cicShift, yq);
+        if (formed) {
+            i = yi;
+            q = yq;
+            out = true;
+        }
+    }
+    if (out) {
+        outI = i;
+        outQ = q;
+    }
+    return out;
+}
+
+bool FrontEnd::clock(const FrontEndConfig& cfg, const ClockInputs& in, std::int32_t& i,
+                     std::int32_t& q) {
+    bool en = cfg.eniBitMode ? cfg.eniBit : in.eniPin;
+    enableHistory = static_cast<std::uint8_t>((enableHistory << 1) | (en ? 1u : 0u));
+    bool enD = (enableHistory >> cfg.demuxDelay) & 1u;
+    std::int64_t pn = cfg.pnEnabled ? (in.pnBit ? cfg.pnLevel : -cfg.pnLevel) : 0;
+
+    if (cfg.complexInput) {
+        bool out = false;
+        if (pairWait > 0 && --pairWait == 0) {
+            std::int64_t uq = cfg.decoder.decode(in.word, in.exponent) * 8;
+            if (cfg.conjugate) uq = -uq;
+            out = step(cfg, pairI, uq, true, 2, i, q);
+        }
+        if (enD) {
+            if (!pairOpen) {
+                pairI = cfg.decoder.decode(in.word, in.exponent) * 8 + pn;
+                pairWait = cfg.pairDelay;
+                pairOpen = true;
+            } else {
+                pairOpen = false;
+            }
+        }
+        return out;
+    }
+    if (enD) return step(cfg, cfg.decoder.decode(in.word, in.exponent) * 8 + pn, 0, false, 1, i, q);
+    if (cfg.interpolated) return step(cfg, pn, 0, false, 1, i, q);
+    return false;
+}
+
+}  // namespace qrx::sim
