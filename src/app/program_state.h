@@ -3,11 +3,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "measure/run_display_state.h"
+#include "measure/sweep_settings.h"
 
 namespace qrx {
 
@@ -41,6 +43,8 @@ struct ProgramState {
     std::array<std::uint32_t, kRegisterImageSize> registerImage{};
 
     RunDisplayState runDisplay;
+    // Given start values when the data capture menu first opens.
+    std::optional<SweepSettings> sweepSettings;
 };
 
 }  // namespace qrx
