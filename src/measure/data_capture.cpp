@@ -1,0 +1,249 @@
+#include "measure/data_capture.h"
+
+#include <cstdio>
+#include <string>
+
+#include "board/progress_line.h"
+#include "measure/atomic_text_file.h"
+#include "ui/prompts.h"
+#include "ui/screen_furniture.h"
+
+namespace qrx {
+
+namespace {
+
+constexpr const char* kMenuItems[] = {
+    " (1)  Write Value to Input Reg and Capture Data",
+    " (2)  Capture Data",
+    " (3)  Channel D Frequency Sweep",
+};
+
+constexpr const char* kPolyphaseModes[] = {
+    "non-polyphase",
+    "channels 3 & 2 on outputs D & C",
+    "channels 3, 2 & 1 on outputs D, C & B",
+    "channels 3, 2, 1 & 0 on outputs D, C, B & A",
+    "channels 3 & 2 mux'd on output D",
+    "channels 3, 2 & 1 mux'd on output D",
+    "channels 3, 2, 1 & 0 mux'd on output D",
+};
+
+constexpr const char* kCaptureModes[] = {
+    "channel D, ",
+    "channels D and C, ",
+    "channels D, C and B, ",
+    "channels D, C, B and A, ",
+};
+
+// Captures of at least this many sample groups show a progress line.
+constexpr long kProgressThreshold = 2000;
+
+const char* polyphaseModeText(int mode) {
+    return mode >= 0 && mode <= 6 ? kPolyphaseModes[mode] : "undefined";
+}
+
+std::string readAt(Console& console, int column, int row) {
+    console.moveCursor(column, row);
+    return console.readLine(80);
+}
+
+std::filesystem::path inDirectory(const CaptureContext& context, const char* name) {
+    return context.directory.empty() ? std::filesystem::path(name) : context.directory / name;
+}
+
+void reportDataFileError(Console& console) {
+    console.print("COULD NOT OPEN DATA FILE \n");
+    console.print("PRESS A KEY\n");
+    console.readKey();
+}
+
+void drawMenu(Console& console, const CommonConfig& common) {
+    console.clearScreen();
+    drawTitleFrame(console);
+    console.printAt(36, 4, "DATA CAPTURE");
+    for (int i = 0; i < 3; ++i) console.printAt(14, 6 + i, "%s", kMenuItems[i]);
+    console.printAt(14, 9, " (4)  Bits captured per sample (8, 16, 24, or 32): %d",
+                    common.captureBytesPerSample * 8);
+    console.printAt(14, 10, " (5)  Polyphase mode: %s", polyphaseModeText(common.polyphaseMode));
+    console.printAt(14, 11, " (0)  Main Menu");
+    console.printAt(14, 21, " ENTER SELECTION:    ");
+}
+
+// What the capture prompts remember within one visit of the menu: an entry
+// that does not convert keeps the previous one.
+struct CaptureMemory {
+    std::optional<std::int32_t> total;
+    std::optional<std::int16_t> outputs;
+};
+
+// Steps 1 to 3 of a capture; false when the operator went back to the menu.
+bool askCapture(Console& console, bool item1, std::uint16_t& upInputWord, CaptureMemory& memory,
+                CaptureRequest& request) {
+    if (item1) {
+        console.printAt(5, 7, "Enter uP Input Register Data:  ");
+        std::string entry = readAt(console, 36, 7);
+        if (entry.empty()) return false;
+        if (auto value = scanShort(entry)) upInputWord = static_cast<std::uint16_t>(*value);
+    }
+    console.printAt(5, 9, "Enter Total Number of Samples to Capture (1 - 87381):  ");
+    std::string entry = readAt(console, 60, 9);
+    if (entry.empty()) return false;
+    if (auto value = scanLong(entry)) memory.total = *value;
+    if (!memory.total) return false;
+
+    console.printAt(5, 11, "Outputs to Collect 1=D, 2=DC, 3=DCB, 4=DCBA:  ");
+    console.printAt(5, 12, " (data are interleaved in the file starting w/ channel D)");
+    entry = readAt(console, 51, 11);
+    if (entry.empty()) return false;
+    if (auto value = scanShort(entry)) memory.outputs = *value;
+    if (!memory.outputs) return false;
+
+    request.writeInputRegister = item1;
+    request.upInputWord = upInputWord;
+    request.totalSamples = *memory.total;
+    std::int16_t k = *memory.outputs;
+    request.outputCount = k > 4 ? 4 : (k < 1 ? 1 : k);
+    return true;
+}
+
+void bitsPerSample(Console& console, CommonConfig& common) {
+    console.printAt(5, 12, "Enter number of bits to capture per sample (8, 16, 24, or 32):  ");
+    auto value = scanShort(readAt(console, 70, 12));
+    if (!value) return;
+    switch (*value) {
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            common.captureBytesPerSample = static_cast<std::int16_t>(*value / 8);
+            break;
+        default:
+            break;
+    }
+}
+
+void polyphaseMode(Console& console, CommonConfig& common, const CommonLimits& lower,
+                   const CommonLimits& upper) {
+    for (int mode = 0; mode <= 6; ++mode)
+        console.printAt(14, 6 + mode, " (%d) %s", mode, kPolyphaseModes[mode]);
+    console.printAt(10, 20, " Note: Signal Routing must be configured for desired polyphase mode");
+    console.moveCursor(14, 14);
+    promptShort(console, common.polyphaseMode, lower.polyphaseMode, upper.polyphaseMode);
+}
+
+}  // namespace
+
+std::uint32_t captureOutputBits(int outputCount) {
+    switch (outputCount) {
+        case 1:
+            return 0x0400;
+        case 2:
+            return 0x0C00;
+        case 3:
+            return 0x1C00;
+        default:
+            return 0x3C00;
+    }
+}
+
+std::uint32_t captureWord(std::int32_t totalSamples, int outputCount, int bytesPerSample) {
+    // T - 1 with 32-bit wraparound, then shifted with its sign.
+    auto last = static_cast<std::int32_t>(static_cast<std::uint32_t>(totalSamples) - 1u);
+    auto high = static_cast<std::uint32_t>(last >> 16);
+    auto bytes = static_cast<std::uint32_t>(bytesPerSample * 16 - 16);
+    return high | bytes | captureOutputBits(outputCount);
+}
+
+int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t select,
+                  const CommonConfig& common, const CaptureRequest& request) {
+    BoardAccess& board = context.board;
+    const int bytes = common.captureBytesPerSample;
+    const int k = request.outputCount > 4 ? 4 : (request.outputCount < 1 ? 1 : request.outputCount);
+    const std::uint32_t last = static_cast<std::uint32_t>(request.totalSamples) - 1u;
+    board.writeBoardRegister(port, select, 2, static_cast<std::uint16_t>(last));
+    const std::uint32_t word = captureWord(request.totalSamples, k, bytes);
+
+    char header[96];
+    std::snprintf(header, sizeof header, "%% capture mode: %s%d bits per sample",
+                  kCaptureModes[k - 1], bytes * 8);
+
+    board.writeBoardRegister(port, select, 3, static_cast<std::uint16_t>(word));
+    board.writeBoardRegister(port, select, 1, 1);
+    if (request.writeInputRegister)
+        board.writeChipRegister(port, select, 0xF807, request.upInputWord);
+    SampleSlots slots{};
+    board.readSamples(common.boardPort, common.boardSelect, bytes, 0, slots, true);
+    if (board.waitForSync(port, select, 3000) != 0) return 1;
+
+    AtomicTextFile file(inDirectory(context, "data.imp"));
+    if (!file.open()) {
+        reportDataFileError(context.console);
+        return 1;
+    }
+    std::FILE* out = file.stream();
+    std::fprintf(out, "%s\n", header);
+    for (int i = 0; i < 6; ++i) std::fprintf(out, "%% comment\n");
+
+    board.writeBoardRegister(port, select, 1, 2);
+    const int mask = static_cast<int>((word >> 10) & 0xF);
+    const long groups = request.totalSamples / k;
+    std::optional<ProgressLine> progress;
+    if (groups >= kProgressThreshold)
+        progress.emplace(context.console, "Reading captured samples", groups);
+    for (long group = 0; group < groups; ++group) {
+        board.readSamples(common.boardPort, common.boardSelect, bytes, mask, slots, false);
+        for (int slot = 3; slot >= 0; --slot) {
+            if ((mask & (1 << (3 - slot))) == 0) continue;
+            std::fprintf(out, "%12.10lg %12.10lg\n",
+                         static_cast<double>(static_cast<std::int32_t>(slots[slot][0])),
+                         static_cast<double>(static_cast<std::int32_t>(slots[slot][1])));
+        }
+        if (progress) progress->update(group + 1);
+    }
+    if (progress) progress->finish();
+    if (!file.commit()) {
+        reportDataFileError(context.console);
+        return 1;
+    }
+    return 0;
+}
+
+void dataCaptureMenu(CaptureContext& context, std::int16_t port, std::int16_t select,
+                     CommonConfig& common, const CommonLimits& lower, const CommonLimits& upper,
+                     std::optional<SweepSettings>& sweep) {
+    Console& console = context.console;
+    if (!sweep) sweep = initialSweepSettings(common);
+    std::optional<std::int16_t> selection;
+    CaptureMemory memory;
+    for (;;) {
+        drawMenu(console, common);
+        if (auto value = scanShort(readAt(console, 33, 21))) selection = *value;
+        if (!selection) continue;
+        console.clearScreen();
+        console.moveCursor(5, 5);
+        switch (*selection) {
+            case 0:
+                return;
+            case 1:
+            case 2: {
+                CaptureRequest request;
+                if (askCapture(console, *selection == 1, sweep->upInputWord, memory, request))
+                    captureToFile(context, port, select, common, request);
+                break;
+            }
+            case 3:
+                frequencySweep(context, port, select, common, *sweep);
+                break;
+            case 4:
+                bitsPerSample(console, common);
+                break;
+            case 5:
+                polyphaseMode(console, common, lower, upper);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace qrx

@@ -1,0 +1,68 @@
+// The DATA CAPTURE menu: captures output samples to data.imp, sweeps all
+// channel NCOs while measuring channel 3's output level into sweep.imp, and
+// edits the capture settings (bits per sample, polyphase mode).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "board/board_access.h"
+#include "config/common_config.h"
+#include "measure/sweep_settings.h"
+#include "ui/console.h"
+
+namespace qrx {
+
+// Where the menu's files go (the current directory when empty), and the
+// board and console it works with. Waits use the board's clock so that a
+// simulated board sees the time pass.
+struct CaptureContext {
+    Console& console;
+    BoardAccess& board;
+    std::filesystem::path directory;
+};
+
+// Runs the menu until 0 is entered. sweep receives its start values on the
+// first call and keeps them afterwards.
+void dataCaptureMenu(CaptureContext& context, std::int16_t port, std::int16_t select,
+                     CommonConfig& common, const CommonLimits& lower, const CommonLimits& upper,
+                     std::optional<SweepSettings>& sweep);
+
+// What one capture asks for; the menu reads it from the operator.
+struct CaptureRequest {
+    bool writeInputRegister = false;  // item 1: write 0xF807 first
+    std::uint16_t upInputWord = 0;
+    std::int32_t totalSamples = 0;  // T
+    std::int16_t outputCount = 1;   // K, 1..4 = D, DC, DCB, DCBA
+};
+
+// Board register 3 for a capture of T samples from K outputs: bits 19..16 of
+// T - 1 (and whatever its sign extends into), bytes per sample, the outputs.
+std::uint32_t captureWord(std::int32_t totalSamples, int outputCount, int bytesPerSample);
+// Output enable bits 13..10 for K = 1..4 outputs (D first).
+std::uint32_t captureOutputBits(int outputCount);
+
+// Steps 4 to 15 of a capture: board set-up, sync wait, data.imp. Returns 0
+// when the file was written.
+int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t select,
+                  const CommonConfig& common, const CaptureRequest& request);
+
+// The sweep after its prompts: chip set-up, one sweep.imp line per step until
+// the stop frequency or a key (left unread). Returns 0 when the file was
+// written.
+int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
+                      const CommonConfig& common, const SweepSettings& settings);
+
+// The sweep item: prompts, then runFrequencySweep.
+void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
+                    const CommonConfig& common, SweepSettings& settings);
+
+// NCO word of frequency f at the sample rate: round(f / rate * 2^32), low 32
+// bits; 0 when the ratio is not a finite number.
+std::uint32_t sweepNcoWord(double frequency, double sampleRate);
+
+// Level of a magnitude word in dB.
+double sweepLevelDb(std::uint32_t magnitude);
+
+}  // namespace qrx

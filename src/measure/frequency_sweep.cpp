@@ -1,0 +1,150 @@
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include "board/progress_line.h"
+#include "measure/atomic_text_file.h"
+#include "measure/data_capture.h"
+#include "ui/prompts.h"
+
+namespace qrx {
+
+namespace {
+
+// 1 / (1.64676 * 2^28): the magnitude word of a full-scale output.
+constexpr double kMagnitudeScale = 2.2621938220881696e-09;
+constexpr double kLevelFloor = 1e-08;
+constexpr int kMagnitudeRegister = 0x12;
+// Sleeps take a signed 16-bit count; longer dwells are made of such pieces.
+constexpr int kLongestSleepMs = 32767;
+
+void sleepFor(Clock& clock, long milliseconds) {
+    while (milliseconds > 0) {
+        int piece =
+            milliseconds > kLongestSleepMs ? kLongestSleepMs : static_cast<int>(milliseconds);
+        clock.sleepMs(piece);
+        milliseconds -= piece;
+    }
+}
+
+void promptSetting(Console& console, int row, const char* label, double& field) {
+    console.printAt(5, row, label, field);
+    console.moveCursor(5, row + 1);
+    promptReal(console, field, 0.0, 1e9);
+}
+
+// Steps of a sweep for the progress line; none when it cannot be told.
+std::optional<long> sweepSteps(const SweepSettings& s) {
+    if (!(s.stepSize > 0) || !(s.stopFrequency >= s.startFrequency)) return std::nullopt;
+    double steps = std::floor((s.stopFrequency - s.startFrequency) / s.stepSize) + 1;
+    if (!(steps < 1e9)) return std::nullopt;
+    return static_cast<long>(steps);
+}
+
+}  // namespace
+
+std::uint32_t sweepNcoWord(double frequency, double sampleRate) {
+    double word = std::floor(frequency / sampleRate * 4294967296.0 + 0.5);
+    if (!std::isfinite(word)) return 0;
+    double low = std::fmod(word, 4294967296.0);
+    if (low < 0) low += 4294967296.0;
+    return static_cast<std::uint32_t>(low);
+}
+
+double sweepLevelDb(std::uint32_t magnitude) {
+    return 20.0 * std::log10(magnitude * kMagnitudeScale + kLevelFloor);
+}
+
+int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
+                      const CommonConfig& common, const SweepSettings& settings) {
+    BoardAccess& board = context.board;
+    Console& console = context.console;
+    const bool qrv = common.targetDevice == 1;
+
+    // All channels: uP input, gated, fixed point; magnitude monitor table;
+    // AGC at unity gain.
+    board.writeChipRegister(port, select, 0xF807, settings.upInputWord);
+    board.writeChipRegister(port, select, 0xF000, 0x9100);
+    board.writeChipRegister(port, select, 0xF820, 0x1C);
+    if (qrv) {
+        board.writeChipRegister(port, select, 0xF821, 0x1C);
+        board.writeChipRegister(port, select, 0xF822, 0x1D);
+        board.writeChipRegister(port, select, 0xF823, 0x1D);
+    } else {
+        board.writeChipRegister(port, select, 0xF821, 0x1D);
+    }
+    board.writeChipRegister(port, select, 0xF011, 0);
+    board.writeChipRegister(port, select, 0xF010, 0);
+
+    AtomicTextFile file(context.directory.empty() ? std::filesystem::path("sweep.imp")
+                                                  : context.directory / "sweep.imp");
+    if (!file.open()) {
+        console.print("COULD NOT OPEN DATA FILE \n");
+        console.print("PRESS A KEY\n");
+        console.readKey();
+        return 1;
+    }
+    std::FILE* out = file.stream();
+    for (int i = 0; i < 7; ++i) std::fprintf(out, "%% comment\n");
+
+    const long dwell = settings.dwellTimeMs >= 1e9
+                           ? 1000000000L
+                           : static_cast<long>(std::floor(settings.dwellTimeMs));
+    std::optional<ProgressLine> progress;
+    std::optional<long> steps = sweepSteps(settings);
+    if (steps && *steps > 1) progress.emplace(console, "Sweeping", *steps);
+    long done = 0;
+    for (double f = settings.startFrequency; f <= settings.stopFrequency;) {
+        board.writeChipRegister(port, select, 0xF005, sweepNcoWord(f, settings.sampleRate));
+        board.writeChipRegister(port, select, 0xF006, 0);
+        board.writeChipRegister(port, select, 0xF000, 0x9000);
+        sleepFor(board.clock(), dwell);
+        board.writeChipRegister(port, select, 0xF000, 0x9800);
+        sleepFor(board.clock(), 1);
+
+        std::uint32_t high;
+        std::uint32_t low;
+        if (qrv) {
+            board.readBoardRegister(port, select, kMagnitudeRegister);
+            high = board.readBoardRegister(port, select, kMagnitudeRegister);
+            board.readBoardRegister(port, select, kMagnitudeRegister);
+            low = board.readBoardRegister(port, select, kMagnitudeRegister);
+        } else {
+            high = board.readBoardRegister(port, select, kMagnitudeRegister);
+            low = board.readBoardRegister(port, select, kMagnitudeRegister);
+        }
+        std::fprintf(out, "%12.10lg %12.10lg\n", f, sweepLevelDb(high * 65536u + low));
+
+        f += settings.stepSize;
+        if (progress) progress->update(++done);
+        // The key ends the sweep but stays for the next console read.
+        if (console.keyAvailable()) break;
+    }
+    if (progress) progress->finish();
+    if (!file.commit()) {
+        console.print("COULD NOT OPEN DATA FILE \n");
+        console.print("PRESS A KEY\n");
+        console.readKey();
+        return 1;
+    }
+    return 0;
+}
+
+void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
+                    const CommonConfig& common, SweepSettings& settings) {
+    Console& console = context.console;
+    console.printAt(5, 3, "All channel NCOs will be swept.  Magnitude measurements will be made");
+    console.printAt(5, 4, "on channel 3's output.");
+    console.printAt(5, 6, "uP Input Word (0x8000 to 0x7FFF):  0x%04hX",
+                    static_cast<unsigned short>(settings.upInputWord));
+    console.moveCursor(5, 7);
+    promptHexWord(console, settings.upInputWord, 0, 0xFFFF);
+    promptSetting(console, 9, "Sample Rate:  %g", settings.sampleRate);
+    promptSetting(console, 12, "Start Frequency:  %g Hz", settings.startFrequency);
+    promptSetting(console, 15, "Stop Frequency:  %g Hz", settings.stopFrequency);
+    promptSetting(console, 18, "Frequency Step Size:  %g Hz", settings.stepSize);
+    promptSetting(console, 21, "Dwell Time Per Step (msec):  %g", settings.dwellTimeMs);
+    runFrequencySweep(context, port, select, common, settings);
+}
+
+}  // namespace qrx
