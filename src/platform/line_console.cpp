@@ -69,7 +69,12 @@ std::string LineConsole::requireLine() {
 }
 
 std::string LineConsole::readLine(int size) {
-    checkLineSize(*this, size);
+    try {
+        checkLineSize(*this, size);
+    } catch (const ProgramExit&) {
+        flushScreen();
+        throw;
+    }
     std::string line = truncateLine(requireLine(), size);
     grid_.write(line);
     grid_.write("\n");

@@ -72,6 +72,21 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+std::u32string decodeText(std::string_view text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        int length = decodeUtf8(text, i, c);
+        if (length == 0) {
+            c = cp437ToUnicode(static_cast<unsigned char>(text[i]));
+            length = 1;
+        }
+        i += static_cast<size_t>(length);
+        out += c;
+    }
+    return out;
+}
+
 CellGrid::CellGrid() {
     clear();
 }
@@ -114,14 +129,7 @@ void CellGrid::put(char32_t character) {
 }
 
 void CellGrid::write(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        char32_t c;
-        int length = decodeUtf8(text, i, c);
-        if (length == 0) {
-            c = cp437ToUnicode(static_cast<unsigned char>(text[i]));
-            length = 1;
-        }
-        i += static_cast<size_t>(length);
+    for (char32_t c : decodeText(text)) {
         switch (c) {
             case U'\n':
                 newLine();

@@ -66,5 +66,7 @@ class CellGrid {
 // The Unicode character that code page 437 shows for a byte.
 char32_t cp437ToUnicode(unsigned char byte);
 void appendUtf8(std::string& out, char32_t character);
+// Characters of a text as the grid reads them (invalid UTF-8 bytes as code page 437).
+std::u32string decodeText(std::string_view text);
 
 }  // namespace qrx

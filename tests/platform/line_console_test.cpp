@@ -72,11 +72,11 @@ TEST_F(LineConsoleOnPipe, PrintsTheScreenWhenItReadsAndEndsWithTheInput) {
     EXPECT_NE(screen.find("      ENTER SELECTION:\n"), std::string::npos);
     EXPECT_NE(screen.find("Version 1.21\n"), std::string::npos);
 
-    // Only the rows changed since then: the echoed answer and one new line.
+    // Only the rows changed since then: one new line and the echoed answer.
     c.printAt(6, 10, "changed");
     size_t before = out().size();
     EXPECT_EQ(c.readLine(80), "20");
-    EXPECT_EQ(out().substr(before), "      ENTER SELECTION:   3\n\n\n\n\n      changed\n");
+    EXPECT_EQ(out().substr(before), "     changed\n      ENTER SELECTION:   3\n");
     EXPECT_THROW(c.readLine(80), ConsoleInputEnded);
     EXPECT_THROW(c.readKey(), ConsoleInputEnded);
 }
