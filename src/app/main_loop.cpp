@@ -1,0 +1,170 @@
+#include "app/main_loop.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "app/config_set_commands.h"
+#include "app/main_menu.h"
+#include "board/board_access.h"
+#include "config/agc_menu.h"
+#include "config/board_menu.h"
+#include "config/channel_file.h"
+#include "config/channel_menu.h"
+#include "config/common_file.h"
+#include "config/config_set_paths.h"
+#include "config/data_path_menu.h"
+#include "config/level_detector_menu.h"
+#include "config/output_menu.h"
+#include "config/sync_menu.h"
+#include "ui/titles.h"
+
+namespace qrx {
+
+namespace {
+
+constexpr std::int16_t kMainMenuCode = 100;
+constexpr std::int16_t kExitSelection = 20;
+
+// Channel (0 to 3) and item (1 to 4) of a channel item code, or -1.
+int itemChannel(std::int16_t code) {
+    int channel = code / 1000 - 3;
+    int item = code % 1000;
+    return channel >= 0 && channel < kChannelCount && item >= 1 && item <= 4 ? channel : -1;
+}
+
+void runChannelItem(ProgramState& state, Console& console, int channel, int item) {
+    ChannelConfig& record = state.channels[static_cast<std::size_t>(channel)];
+    switch (item) {
+        case 1:
+            dataPathMenu(console, record, state.channelLower, state.channelUpper, channel,
+                         state.common, state.workingDir);
+            break;
+        case 2:
+            agcMenu(console, record, state.channelLower, state.channelUpper, channel);
+            break;
+        case 3:
+            outputMenu(console, record, state.channelLower, state.channelUpper, channel);
+            break;
+        case 4:
+            syncMenu(console, record, state.channelLower, state.channelUpper, channel);
+            break;
+    }
+    state.stateCode = static_cast<std::int16_t>(kMainMenuCode + channel + 3);
+}
+
+void showMenu(ProgramState& state, Console& console) {
+    std::int16_t selection = showMainMenu(console, state.stateCode);
+    state.stateCode = static_cast<std::int16_t>(kMainMenuCode + selection);
+    if (selection == kExitSelection) state.exitFlag = true;
+}
+
+void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
+    const std::int16_t code = state.stateCode;
+    const std::string baseName = baseNameOf(state.configName);
+
+    if (int channel = itemChannel(code); channel >= 0) {
+        runChannelItem(state, console, channel, code % 1000);
+        return;
+    }
+    switch (code) {
+        case 101: {
+            BoardMenuHooks hooks;
+            hooks.updateTitles = [&](std::int16_t port, std::int16_t device,
+                                     const std::string& name) {
+                updateTitles(console, devices.plot, port, device, name);
+            };
+            hooks.markUsbNotOpen = [&] {
+                if (devices.board) devices.board->clearUsbState();
+            };
+            boardMenu(console, state.common, state.commonLower, state.commonUpper, baseName, hooks);
+            state.stateCode = kMainMenuCode;
+            return;
+        }
+        case 102:
+            levelDetectorMenu(console, state.common, state.commonLower, state.commonUpper,
+                              baseName);
+            state.stateCode = kMainMenuCode;
+            return;
+        case 103:
+        case 104:
+        case 105:
+        case 106: {
+            const int channel = code - 103;
+            const std::int16_t s = channelMenu(console, channel);
+            state.stateCode = s == 0 ? kMainMenuCode : channelItemCode(channel, s);
+            return;
+        }
+        case 107:
+            copyChannelConfig(state, console);
+            return;
+        case 108:
+            loadConfigurationSet(state, console);
+            return;
+        case 109:
+            saveConfigurationSet(state, console);
+            return;
+        // Commands of the board, register and measurement subsystems join
+        // here; until one is wired its selection returns to the main menu.
+        case 110:
+        case 111:
+        case 112:
+        case 113:
+        case 114:
+        case 115:
+        case 116:
+        case 117:
+            state.stateCode = kMainMenuCode;
+            return;
+        default:
+            showMenu(state, console);
+            return;
+    }
+}
+
+}  // namespace
+
+void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devices,
+                   const std::string& configName, const std::string& workingDir) {
+    state.runDisplay = RunDisplayState{};
+    state.workingDir = workingDir;
+    if (devices.board) devices.board->clearUsbState();
+    console.setTextAttribute(0x1F);
+    console.clearScreen();
+    state.common.boardSelect = 0;
+
+    const std::string path = withoutExtension(configName);
+    for (int channel = 0; channel < kChannelCount; ++channel)
+        loadChannelFile(console, state.channels[static_cast<std::size_t>(channel)], path, channel);
+    loadCommonFile(console, state.common, path);
+
+    fillChannelLowerLimits(state.channelLower);
+    fillChannelUpperLimits(state.channelUpper);
+    state.common.boardSelect = 0;
+    fillCommonLowerLimits(state.commonLower);
+    fillCommonUpperLimits(state.commonUpper);
+
+    // Kept without extension, so every use names the set's files alike.
+    state.configName = path.empty() ? "default" : path;
+    state.exitFlag = false;
+    state.stateCode = kMainMenuCode;
+}
+
+void runMainLoopPass(ProgramState& state, Console& console, MainLoopDevices& devices) {
+    updateTitles(console, devices.plot, state.common.boardPort, state.common.targetDevice,
+                 baseNameOf(state.configName));
+    if (devices.board) devices.board->clearBoardErrorLatch();
+    dispatch(state, console, devices);
+}
+
+int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName) {
+    std::error_code ec;
+    const std::string workingDir = std::filesystem::current_path(ec).string();
+    auto state = std::make_unique<ProgramState>();
+    startMainLoop(*state, console, devices, configName, workingDir);
+    while (!state->exitFlag) runMainLoopPass(*state, console, devices);
+    console.clearScreen();
+    return 0;
+}
+
+}  // namespace qrx

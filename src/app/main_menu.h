@@ -1,0 +1,15 @@
+// The main menu screen.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/console.h"
+
+namespace qrx {
+
+// Draws the main menu until the operator enters 1 to 17 or 20; returns it.
+// An entry that is no number keeps the previous selection, which starts as
+// `currentCode` (never a valid selection, so the menu is drawn again).
+std::int16_t showMainMenu(Console& console, std::int16_t currentCode);
+
+}  // namespace qrx
