@@ -163,6 +163,7 @@ UsbStatus SimUsbBoard::bulkWrite(int pipe, const std::uint8_t* data, std::size_t
         if (faults_.badLoopback && echo.size() >= 2) echo[1] ^= 0x03;
         in_[0].push_back(std::move(echo));
     } else if (mode_ == Mode::FpgaConfig) {
+        countReplyDue_ = true;
         for (std::size_t i = 0; i < length; ++i)
             for (int bit = 7; bit >= 0; --bit) board_.fpgaConfigBit((data[i] >> bit) & 1);
     }
@@ -175,7 +176,8 @@ UsbStatus SimUsbBoard::bulkRead(int pipe, std::uint8_t* buffer, std::size_t capa
     if (unplugged_) return UsbStatus::OpenFailed;
     if (pipe != 0 && pipe != 2) return UsbStatus::Failed;
     auto& queue = in_[pipe];
-    if (pipe == 2 && mode_ == Mode::FpgaConfig && queue.empty()) {
+    if (pipe == 2 && mode_ == Mode::FpgaConfig && countReplyDue_ && queue.empty()) {
+        countReplyDue_ = false;
         std::uint32_t bits = board_.fpgaBitsReceived();
         if (faults_.wrongFpgaBitCount) bits -= 8;
         queue.push_back({static_cast<std::uint8_t>(bits >> 24),

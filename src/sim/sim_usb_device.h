@@ -56,6 +56,8 @@ class SimUsbBoard {
     int boardNumber_;
     bool unplugged_ = false;
     Mode mode_ = Mode::Normal;
+    // The bit count is answered once after configuration data arrived.
+    bool countReplyDue_ = false;
     std::deque<std::vector<std::uint8_t>> in_[4];
     UsbTraffic traffic_;
 };
