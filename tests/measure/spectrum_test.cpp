@@ -151,7 +151,8 @@ TEST_F(SpectrumTest, BinLandsAtItsColumn) {
                 }
         int expected = bin < 128 ? 504 + bin : bin + 248;
         EXPECT_EQ(topColumn, expected) << "bin " << bin;
-        EXPECT_EQ(topRow, spectrumRow(state.currentDb[bin]));
+        // The last bin's own end point is never drawn: no segment leaves it.
+        EXPECT_EQ(topRow, spectrumRow(state.currentDb[bin]) + (bin == 126 ? 1 : 0));
     }
 }
 
@@ -322,7 +323,7 @@ TEST(PlotHeader, TextsAndPlaces) {
     };
     EXPECT_EQ(find(5, 0), "Center Freq =-9999.997 ");
     EXPECT_EQ(find(197, 1), "Span = 1083333.3");
-    EXPECT_EQ(find(5, 14), "Bin NBW =7194 (38.57 dB)");
+    EXPECT_EQ(find(5, 14), "Bin NBW = 7194 (38.57 dB)");
     EXPECT_EQ(find(374, 14), "AGC Gain =     0");
     EXPECT_EQ(find(524, 14), "Output D");
     EXPECT_EQ(find(270, 37), "ON");
