@@ -1,19 +1,199 @@
 #include "app/entry.h"
 
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/command_line.h"
+#include "app/main_loop.h"
+#include "board/board_access.h"
+#include "board/fpga_load.h"
+#include "platform/curses_console.h"
+#include "platform/line_console.h"
+#include "platform/png_plot_surface.h"
+#include "platform/sdl_plot_window.h"
+#include "regcalc/compute_command.h"
+#include "sim/signal_settings.h"
+#include "sim/sim_eval_board.h"
+#include "sim/sim_parallel_port.h"
+#include "sim/sim_transport_faults.h"
+#include "sim/sim_usb_device.h"
+#include "ui/canvas.h"
+#include "ui/clock.h"
+#include "ui/screen_furniture.h"
 
 namespace qrx {
 
-int programMain(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("qrx-eval %s\n", "1.21");
-            return 0;
+namespace {
+
+// Exit status when input ends before Exit, and on bad usage.
+constexpr int kExitInputEnded = 2;
+constexpr int kExitUsage = 2;
+
+std::string startUpDirectory() {
+    std::error_code ec;
+    std::string dir = std::filesystem::current_path(ec).string();
+    return ec ? std::string(".") : dir;
+}
+
+// Real ports and USB devices are reached through platform code that is not
+// wired in yet; until it is, --board=hw reports that instead of failing later.
+std::string makeHardwareBoard(std::unique_ptr<PortIoProvider>&,
+                              std::unique_ptr<UsbDeviceProvider>&) {
+    return "this build cannot reach a real board yet; use --board=sim";
+}
+
+// The board the program talks to, chosen once from the command line and
+// kept for the whole run.
+struct BoardStack {
+    sim::TransportFaults faults;
+    std::unique_ptr<sim::SimEvalBoard> simBoard;
+    std::unique_ptr<PortIoProvider> ports;
+    std::unique_ptr<UsbDeviceProvider> usb;
+};
+
+// Empty on success, otherwise the reason the board cannot be set up.
+std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stack) {
+    if (cl.board == BoardChoice::Hardware) return makeHardwareBoard(stack.ports, stack.usb);
+
+    sim::SimBoardOptions options;
+    options.chip = cl.simChipQrv7431 ? sim::ChipType::Qrv7431 : sim::ChipType::Qrx74310;
+    options.cold = cl.simCold;
+    std::string signalFile =
+        cl.simSignalFile.empty()
+            ? (std::filesystem::path(startUpDirectory()) / "qrx-sim.ini").string()
+            : cl.simSignalFile;
+    bool found = false;
+    std::string error;
+    if (!sim::loadSignalSettings(signalFile, options.signal, found, error)) return error;
+    if (!found && !cl.simSignalFile.empty()) return signalFile + ": no such file";
+    for (const auto& fault : cl.simFaults)
+        if (!sim::parseTransportFault(fault, stack.faults))
+            return "unknown simulator fault \"" + fault + "\"";
+    stack.simBoard = sim::makeSimEvalBoard(clock, options);
+    stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
+    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock);
+    return {};
+}
+
+int runMenus(const CommandLine& cl) {
+    // Character classes from the environment (UTF-8 terminals); numbers stay
+    // in the C locale so that "%lg" reads and writes a decimal point.
+    std::setlocale(LC_CTYPE, "");
+    Clock& clock = systemClock();
+
+    BoardStack boardStack;
+    if (std::string error = makeBoardStack(cl, clock, boardStack); !error.empty()) {
+        std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
+        return 1;
+    }
+
+    Canvas canvas;
+    std::unique_ptr<SdlPlotWindow> window;
+    std::unique_ptr<PngPlotSurface> picture;
+    PlotSurface* plot = nullptr;
+    auto present = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (present("DISPLAY") || present("WAYLAND_DISPLAY")) {
+        std::string error;
+        window = SdlPlotWindow::create(canvas, error);
+        if (!window) {
+            std::fprintf(stderr, "qrx-eval: cannot open the plot window: %s\n", error.c_str());
+            return 1;
+        }
+        plot = window.get();
+    } else {
+        std::string path = (std::filesystem::path(startUpDirectory()) / "qrx-plot.png").string();
+        std::fprintf(stderr, "qrx-eval: no display; the plot window is drawn into %s\n",
+                     path.c_str());
+        picture = std::make_unique<PngPlotSurface>(canvas, path);
+        plot = picture.get();
+    }
+
+    std::unique_ptr<Console> console;
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
+        std::string error;
+        console = CursesConsole::open(error);
+        if (console) {
+            CursesConsole::installSignalHandlers();
+        } else {
+            std::fprintf(stderr, "qrx-eval: %s; using line mode\n", error.c_str());
         }
     }
-    std::fprintf(stderr, "qrx-eval: not yet assembled\n");
+    if (!console) console = std::make_unique<LineConsole>(STDIN_FILENO, stdout, stderr);
+
+    BoardAccess board(*console, clock, *boardStack.ports, *boardStack.usb);
+    MainLoopDevices devices{clock, &board, plot};
+    int code = 0;
+    std::string note;
+    std::thread consoleThread([&] {
+        try {
+            console->setTitle("QRX74310 Eval Board console");
+            console->clearScreen();
+            code = mainLoop(*console, devices, cl.target);
+        } catch (const ConsoleInputEnded&) {
+            code = kExitInputEnded;
+            note = "input ended before Exit";
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        } catch (const std::exception& e) {
+            code = 1;
+            note = e.what();
+        }
+        if (window) window->stop();
+    });
+    if (window) window->run();
+    consoleThread.join();
+    console.reset();  // gives the terminal back before anything is printed
+    if (!note.empty()) std::fprintf(stderr, "qrx-eval: %s\n", note.c_str());
+    return code;
+}
+
+int runBoardCommand(const CommandLine& cl) {
+    std::fprintf(stderr, "qrx-eval: %s is not available in this build yet\n",
+                 cl.action == CommandLine::Action::Program ? "program" : "batch");
     return 1;
+}
+
+}  // namespace
+
+int programMain(int argc, char** argv) {
+    CommandLine cl;
+    if (std::string error = parseCommandLine(argc, argv, cl); !error.empty()) {
+        std::fprintf(stderr, "qrx-eval: %s (see qrx-eval --help)\n", error.c_str());
+        return kExitUsage;
+    }
+    switch (cl.action) {
+        case CommandLine::Action::Help:
+            std::fputs(usageText().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::printf("qrx-eval %s\n", kProgramVersion);
+            return 0;
+        case CommandLine::Action::Compute:
+            return runComputeCommand(cl.target);
+        case CommandLine::Action::MakeSimBitstream:
+            if (!writeSyntheticBitstream(cl.target)) {
+                std::fprintf(stderr, "qrx-eval: cannot write %s\n", cl.target.c_str());
+                return 1;
+            }
+            return 0;
+        case CommandLine::Action::Program:
+        case CommandLine::Action::Batch:
+            return runBoardCommand(cl);
+        case CommandLine::Action::Menus:
+            break;
+    }
+    return runMenus(cl);
 }
 
 }  // namespace qrx

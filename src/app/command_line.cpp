@@ -1,0 +1,123 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+namespace qrx {
+
+namespace {
+
+bool takeValue(std::string_view arg, std::string_view option, std::string& value) {
+    if (!arg.starts_with(option) || arg.size() <= option.size() || arg[option.size()] != '=')
+        return false;
+    value = std::string(arg.substr(option.size() + 1));
+    return true;
+}
+
+}  // namespace
+
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
+    out = CommandLine{};
+    std::vector<std::string> positional;
+    bool simOptions = false, optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string value;
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            positional.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            out.action = CommandLine::Action::Help;
+            return {};
+        } else if (arg == "--version") {
+            out.action = CommandLine::Action::Version;
+            return {};
+        } else if (takeValue(arg, "--board", value)) {
+            if (value == "hw") {
+                out.board = BoardChoice::Hardware;
+            } else if (value == "sim") {
+                out.board = BoardChoice::Simulated;
+            } else {
+                return "--board takes hw or sim, not \"" + value + "\"";
+            }
+        } else if (takeValue(arg, "--sim-signal", value)) {
+            if (value.empty()) return "--sim-signal needs a file name";
+            out.simSignalFile = value;
+            simOptions = true;
+        } else if (arg == "--sim-cold") {
+            out.simCold = true;
+            simOptions = true;
+        } else if (takeValue(arg, "--sim-chip", value)) {
+            if (value != "qrx74310" && value != "qrv7431")
+                return "--sim-chip takes qrx74310 or qrv7431, not \"" + value + "\"";
+            out.simChipQrv7431 = value == "qrv7431";
+            simOptions = true;
+        } else if (takeValue(arg, "--sim-fault", value)) {
+            out.simFaults.push_back(value);
+            simOptions = true;
+        } else {
+            return "unknown option " + std::string(arg);
+        }
+    }
+    if (simOptions && out.board != BoardChoice::Simulated)
+        return "the --sim-... options need --board=sim";
+
+    struct Subcommand {
+        std::string_view name;
+        CommandLine::Action action;
+        const char* argument;
+    };
+    static constexpr Subcommand kSubcommands[] = {
+        {"compute", CommandLine::Action::Compute, "SET"},
+        {"program", CommandLine::Action::Program, "SET"},
+        {"batch", CommandLine::Action::Batch, "SET"},
+        {"make-sim-bitstream", CommandLine::Action::MakeSimBitstream, "FILE"},
+    };
+    if (!positional.empty()) {
+        for (const auto& s : kSubcommands) {
+            if (positional[0] != s.name) continue;
+            if (positional.size() != 2)
+                return std::string(s.name) + " takes exactly one " + s.argument;
+            out.action = s.action;
+            out.target = positional[1];
+            return {};
+        }
+        if (positional.size() > 1) return "more than one configuration set given";
+        out.target = positional[0];
+    }
+    return {};
+}
+
+std::string usageText() {
+    return "Usage: qrx-eval [--board=hw|sim] [SIMULATOR OPTIONS] [CONFIG_SET]\n"
+           "       qrx-eval [--board=hw|sim] compute|program|batch SET\n"
+           "       qrx-eval make-sim-bitstream FILE\n"
+           "       qrx-eval --help | --version\n"
+           "\n"
+           "Configures and drives the QRX74310 / QRV7431 evaluation board. Without a\n"
+           "subcommand it starts the menus, with CONFIG_SET (a path, extension optional)\n"
+           "loaded.\n"
+           "\n"
+           "  --board=hw          the real board, on the port its configuration names (default)\n"
+           "  --board=sim         a simulated board; no hardware needed\n"
+           "\n"
+           "Subcommands (run one main-menu command on a saved set, then end):\n"
+           "  compute SET         Compute Register Value Files: SET.r0-.r3, SET.rtp, SET.sta\n"
+           "  program SET         Program Eval Board from SET's register value files\n"
+           "  batch SET           Generate Batch File SET.bat\n"
+           "  make-sim-bitstream FILE\n"
+           "                      write a bitstream the simulated board accepts\n"
+           "\n"
+           "Simulator options (with --board=sim):\n"
+           "  --sim-signal=FILE   input signals and clocks (default: qrx-sim.ini in the\n"
+           "                      start-up directory, built-in signals when it is missing)\n"
+           "  --sim-cold          the board starts unconfigured: run Initialize board first\n"
+           "  --sim-chip=qrx74310|qrv7431\n"
+           "                      the chip on the simulated board (default qrx74310)\n"
+           "  --sim-fault=NAME    switch on a transport fault (for trying error paths)\n"
+           "\n"
+           "Exit status: 0 after Exit or a successful subcommand; 1 on failure (the reason\n"
+           "on stderr); 2 on bad usage or when input ended before Exit.\n";
+}
+
+}  // namespace qrx

@@ -1,0 +1,31 @@
+// The command line of qrx-eval.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qrx {
+
+enum class BoardChoice { Hardware, Simulated };
+
+struct CommandLine {
+    enum class Action { Menus, Help, Version, Compute, Program, Batch, MakeSimBitstream };
+    Action action = Action::Menus;
+    BoardChoice board = BoardChoice::Hardware;
+    // The set to start with (menus) or to work on (subcommands); the
+    // bitstream file for make-sim-bitstream.
+    std::string target;
+    // Simulated board only.
+    std::string simSignalFile;  // empty: qrx-sim.ini in the start-up directory
+    bool simCold = false;
+    bool simChipQrv7431 = false;
+    std::vector<std::string> simFaults;
+};
+
+// Empty on success, otherwise a one-line reason (bad usage).
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out);
+
+// The text of --help.
+std::string usageText();
+
+}  // namespace qrx
