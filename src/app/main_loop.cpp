@@ -17,6 +17,7 @@
 #include "config/level_detector_menu.h"
 #include "config/output_menu.h"
 #include "config/sync_menu.h"
+#include "regcalc/register_files.h"
 #include "ui/titles.h"
 
 namespace qrx {
@@ -104,9 +105,17 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
         case 109:
             saveConfigurationSet(state, console);
             return;
+        case 110: {
+            // Relative coefficient and program file names are the start-up
+            // directory's.
+            std::error_code ec;
+            std::filesystem::current_path(state.workingDir, ec);
+            state.stateCode = static_cast<std::int16_t>(
+                computeRegisterValueFiles(console, state.configName, state.common, state.channels));
+            return;
+        }
         // Commands of the board, register and measurement subsystems join
         // here; until one is wired its selection returns to the main menu.
-        case 110:
         case 111:
         case 112:
         case 113:
