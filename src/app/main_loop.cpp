@@ -17,6 +17,8 @@
 #include "config/level_detector_menu.h"
 #include "config/output_menu.h"
 #include "config/sync_menu.h"
+#include "measure/data_capture.h"
+#include "measure/run_display.h"
 #include "regcalc/register_files.h"
 #include "ui/titles.h"
 
@@ -114,11 +116,27 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
                 computeRegisterValueFiles(console, state.configName, state.common, state.channels));
             return;
         }
+        case 111:
+            state.common.boardSelect = 0;
+            if (devices.board) {
+                CaptureContext context{console, *devices.board, {}};
+                dataCaptureMenu(context, state.common.boardPort, 0, state.common,
+                                state.commonLower, state.commonUpper, state.sweepSettings);
+            }
+            state.stateCode = kMainMenuCode;
+            return;
+        case 113:
+            state.stateCode = kMainMenuCode;
+            if (devices.board && devices.plot) {
+                RunDisplayConfig config{state.common, state.channels, state.registerImage};
+                RunDisplayDevices run{console, *devices.board, *devices.plot, {}};
+                state.stateCode =
+                    static_cast<std::int16_t>(runAndDisplay(state.runDisplay, config, run));
+            }
+            return;
         // Commands of the board, register and measurement subsystems join
         // here; until one is wired its selection returns to the main menu.
-        case 111:
         case 112:
-        case 113:
         case 114:
         case 115:
         case 116:
