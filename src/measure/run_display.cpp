@@ -1,0 +1,437 @@
+#include "measure/run_display.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "measure/spectrum_plot.h"
+#include "regcalc/channel_registers.h"
+#include "regcalc/signal_path.h"
+#include "ui/canvas.h"
+
+namespace qrx {
+
+namespace {
+
+constexpr double kNbwFactor = 0.006640625;  // 1.7 / 256
+constexpr double kTwoTo32 = 4294967296.0;
+constexpr int kRegSamplesToCapture = 2;
+constexpr int kRegCaptureConfig = 3;
+constexpr int kRegCaptureControl = 1;
+constexpr int kRegChipReadAddress = 0x13;
+constexpr int kRegChipHigh = 0x11;
+constexpr int kRegChipLow = 0x10;
+constexpr int kAgcRegister = 19;
+constexpr std::uint32_t kAgcEnableBit = 1u << 9;
+constexpr std::uint32_t kAgcSelectBit = 1u << 10;
+
+// Extended keys as handlePlotKey combines them: 224 + 256 * scan code.
+constexpr int kConsoleUp = 224 + 256 * 72;
+constexpr int kConsoleDown = 224 + 256 * 80;
+constexpr int kConsoleLeft = 224 + 256 * 75;
+constexpr int kConsoleRight = 224 + 256 * 77;
+
+std::uint16_t channelAddress(int channel, int reg) {
+    return static_cast<std::uint16_t>(channel * 4096 + reg);
+}
+
+// Low 32 bits of trunc(x); 0 when x is not a finite number.
+std::uint32_t lowWord(double x) {
+    if (!std::isfinite(x)) return 0;
+    double word = std::fmod(std::trunc(x), kTwoTo32);
+    if (word < 0) word += kTwoTo32;
+    return static_cast<std::uint32_t>(word);
+}
+
+class RunDisplay {
+  public:
+    RunDisplay(RunDisplayState& state, const RunDisplayConfig& config, RunDisplayDevices& devices)
+        : s_(state),
+          config_(config),
+          common_(config.common),
+          devices_(devices),
+          board_(devices.board),
+          plot_(devices.plot),
+          context_{devices.plot.backBuffer(), devices.console, devices.directory} {}
+
+    void run() {
+        enter();
+        while (!s_.exitRequest) {
+            plot_.framePainted.wait(2000);
+            plot_.frameReady.reset();
+            if (frameDue() && !newFrame()) break;
+            if (!batch()) break;
+            if (frameDue()) {
+                plot_.frameReady.set();
+                plot_.framePainted.reset();
+                plot_.requestRepaint();
+            }
+        }
+    }
+
+  private:
+    bool frameDue() const { return s_.sampleCount == -1 || s_.sampleCount >= kSpectrumLength; }
+
+    // A status result or a read that found the latch set.
+    bool ok(int status) const { return status == 0 && !board_.boardErrorLatch(); }
+
+    std::int16_t port() const { return common_.boardPort; }
+    std::int16_t select() const { return common_.boardSelect; }
+    void waitMs(int ms) { board_.clock().sleepMs(ms); }
+
+    void enter() {
+        s_.selectedOutput = 3;
+        s_.requestedOutput = 3;
+        s_.saveRequest = false;
+        s_.stepUp = false;
+        s_.stepDown = false;
+        s_.stepDivisor = 16;
+        plot_.keySlot.store(0);
+        s_.spectrum.waterfallRow = -1;
+
+        CompositeDecimation path =
+            compositeDecimation(devices_.console, 3, common_, config_.channels, false);
+        double outputRate = config_.channels[path.sourceChannel].sampleRate / path.decimation;
+        s_.span = outputRate * polyphaseFactor(common_.polyphaseMode);
+        s_.binNbw = s_.span * kNbwFactor;
+
+        s_.exitRequest = false;
+        s_.spectrum.fillIndex = 0;
+        if (s_.firstRun) {
+            resetSpectrum(s_.spectrum);
+            s_.agcSelect.fill(false);
+            s_.agcApplied.fill(false);
+            s_.firstRun = false;
+        }
+        s_.sampleCount = -1;
+
+        // A failed write only ends this loop; the next access ends the run.
+        for (int n = 0; n < kChannelCount; ++n)
+            if (!writeAgcRegister(n)) break;
+
+        waitMs(10);
+        plot_.backBuffer().fill(kWhite);
+        plot_.frameReady.reset();
+        plot_.framePainted.reset();
+        plot_.frameReady.set();
+        plot_.framePainted.set();
+        plot_.show();
+        plot_.bringToFront();
+    }
+
+    // Register 19 of a channel as last programmed, or as the configuration
+    // gives it when nothing has been programmed in this session.
+    std::uint32_t agcRegisterBase(int channel) const {
+        const auto& image = config_.registerImage;
+        bool programmed = std::any_of(image.begin(), image.end(), [](auto v) { return v != 0; });
+        if (programmed) return image[32 * channel + kAgcRegister];
+        ChannelConfig record = config_.channels[channel];
+        ChannelRegisterImage computed;
+        computeControlRegisters(record, common_, computed);
+        return computed.registers[kAgcRegister];
+    }
+
+    bool writeAgcRegister(int channel) {
+        std::uint32_t value = agcRegisterBase(channel) | kAgcEnableBit;
+        value = s_.agcSelect[channel] ? value | kAgcSelectBit : value & ~kAgcSelectBit;
+        if (!ok(board_.writeChipRegister(port(), select(), channelAddress(channel, kAgcRegister),
+                                         value)))
+            return false;
+        s_.agcApplied[channel] = s_.agcSelect[channel];
+        return true;
+    }
+
+    // Chip register through the board's read-back registers, as a signed word.
+    bool readChip(std::uint16_t address, std::int32_t& value) {
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegChipReadAddress, address)))
+            return false;
+        std::uint32_t high = board_.readBoardRegister(port(), select(), kRegChipHigh);
+        std::uint32_t low = board_.readBoardRegister(port(), select(), kRegChipLow);
+        value = static_cast<std::int32_t>(high << 16 | low);
+        return ok(0);
+    }
+
+    bool stepNco(int source, int ncoReadBack, double step) {
+        std::int32_t v = 0;
+        if (!readChip(channelAddress(source, ncoReadBack), v)) return false;
+        double rate = config_.channels[source].sampleRate;
+        double f = v * rate / kTwoTo32;
+        std::uint32_t word = lowWord((f + step) * kTwoTo32 / rate);
+        if (!ok(board_.writeChipRegister(port(), select(), channelAddress(source, 5), word)))
+            return false;
+        if (!ok(board_.writeChipRegister(port(), select(), channelAddress(source, 6), word)))
+            return false;
+        waitMs(10);
+        return true;
+    }
+
+    bool newFrame() {
+        handlePlotKey(s_, devices_.console, plot_);
+        if (s_.exitRequest || board_.boardErrorLatch()) return false;
+
+        const int w = common_.polyphaseMode != 0 ? 3 : s_.selectedOutput;
+        CompositeDecimation path =
+            compositeDecimation(devices_.console, w, common_, config_.channels, false);
+        const int source = path.sourceChannel;
+        s_.selectedOutput = s_.requestedOutput;
+        const int ncoReadBack = common_.targetDevice == 0 ? 6 : 5;
+
+        const double step = s_.span / s_.stepDivisor;
+        if (s_.stepUp) {
+            if (!stepNco(source, ncoReadBack, step)) return false;
+            s_.stepUp = false;
+        }
+        if (s_.stepDown) {
+            if (!stepNco(source, ncoReadBack, -step)) return false;
+            s_.stepDown = false;
+        }
+
+        std::int32_t v = 0;
+        if (!readChip(channelAddress(source, ncoReadBack), v)) return false;
+        const double ncoFrequency = v * config_.channels[source].sampleRate / kTwoTo32;
+
+        if (!ok(board_.writeChipRegister(port(), select(), 0xF00F, 0))) return false;
+        waitMs(1);
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegChipReadAddress,
+                                          channelAddress(w, 15))))
+            return false;
+        std::uint16_t snapshot = board_.readBoardRegister(port(), select(), kRegChipLow);
+        if (!ok(0)) return false;
+
+        if (s_.agcSelect[w] != s_.agcApplied[w] && !writeAgcRegister(w)) return false;
+
+        PlotHeaderFigures figures;
+        figures.agcGainDb = agcGainDb(snapshot);
+        figures.outputLabel = outputLabel(common_.polyphaseMode, s_.selectedOutput);
+        figures.ncoFrequency = ncoFrequency;
+        figures.span = s_.span;
+        figures.binNbw = s_.binNbw;
+        figures.showPeak = s_.spectrum.showPeak;
+        figures.showAverage = s_.spectrum.showAverage;
+        figures.showCurrent = s_.spectrum.showCurrent;
+        figures.agcFlag = s_.agcApplied[w];
+        drawPlotHeader(plot_.backBuffer(), figures);
+
+        // Capture set-up: one block of 256 samples.
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegSamplesToCapture,
+                                          kSpectrumLength - 1)))
+            return false;
+        s_.captureWord = static_cast<std::uint32_t>(common_.captureBytesPerSample * 16 - 16) |
+                         runCaptureOutputBits(common_.polyphaseMode, s_.selectedOutput);
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureConfig,
+                                          static_cast<std::uint16_t>(s_.captureWord))))
+            return false;
+        waitMs(1);
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 0))) return false;
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 1))) return false;
+        s_.sampleCount = 0;
+        SampleSlots slots{};
+        if (!ok(board_.readSamples(port(), select(), common_.captureBytesPerSample, 0, slots,
+                                   true)))
+            return false;
+
+        drawPlotFrame(plot_.backBuffer());
+
+        if (board_.waitForSync(port(), select(), 3000) != 0) return false;
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 0))) return false;
+        if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 2))) return false;
+        waitMs(1);
+        return true;
+    }
+
+    bool batch() {
+        s_.outputMask = static_cast<int>((s_.captureWord >> 10) & 0xF);
+        SampleSlots slots{};
+        if (!ok(board_.readSamples(common_.boardPort, common_.boardSelect,
+                                   common_.captureBytesPerSample, s_.outputMask, slots, false)))
+            return false;
+        for (int slot = 3; slot >= 0; --slot) {
+            if ((s_.outputMask & (1 << (3 - slot))) == 0) continue;
+            if (++s_.sampleCount > kSpectrumLength) break;
+            plotSample(s_.spectrum, context_, s_.sampleCount,
+                       static_cast<std::int32_t>(slots[slot][0]),
+                       static_cast<std::int32_t>(slots[slot][1]), s_.saveRequest);
+        }
+        return true;
+    }
+
+    RunDisplayState& s_;
+    const RunDisplayConfig& config_;
+    const CommonConfig& common_;
+    RunDisplayDevices& devices_;
+    BoardAccess& board_;
+    PlotSurface& plot_;
+    PlotContext context_;
+};
+
+// Hides the window and puts the hand-over in a state no painter waits on,
+// also when the run ends through an exception (end of console input).
+class LeaveRun {
+  public:
+    explicit LeaveRun(RunDisplayDevices& devices) : devices_(devices) {}
+    ~LeaveRun() {
+        devices_.plot.hide();
+        devices_.plot.frameReady.set();
+        devices_.plot.framePainted.set();
+    }
+
+  private:
+    RunDisplayDevices& devices_;
+};
+
+}  // namespace
+
+int polyphaseFactor(int polyphaseMode) {
+    switch (polyphaseMode) {
+        case 1:
+        case 4:
+            return 2;
+        case 2:
+        case 5:
+            return 3;
+        case 3:
+        case 6:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+const char* outputLabel(int polyphaseMode, int selectedOutput) {
+    static constexpr const char* kOutputs[] = {"Output A", "Output B", "Output C", "Output D"};
+    switch (polyphaseMode) {
+        case 0:
+            return kOutputs[selectedOutput & 3];
+        case 1:
+            return "Output D C";
+        case 2:
+            return "Output D C B";
+        case 3:
+            return "Output D C B A";
+        case 4:
+            return "Output D: 2 ch";
+        case 5:
+            return "Output D: 3 ch";
+        case 6:
+            return "Output D: 4 ch";
+        default:
+            return "Output UNDEF";
+    }
+}
+
+std::uint32_t runCaptureOutputBits(int polyphaseMode, int selectedOutput) {
+    switch (polyphaseMode) {
+        case 0:
+            return 1u << (13 - (selectedOutput & 3));
+        case 1:
+            return 0x0C00;
+        case 2:
+            return 0x1C00;
+        case 3:
+            return 0x3C00;
+        default:
+            return 0x0400;
+    }
+}
+
+double agcGainDb(std::uint16_t snapshot) {
+    return 20.0 * std::log10(1.0 + (snapshot & 0x7FF) / 2048.0) +
+           6.020599913 * ((snapshot >> 11) & 0xF);
+}
+
+void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot) {
+    int k = 0;
+    if (console.keyAvailable()) {
+        k = console.readKey();
+        if (k == 0 || k == 224) k += 256 * console.readKey();
+        switch (k) {
+            case kConsoleUp:
+                k = kPlotKeyUp;
+                break;
+            case kConsoleDown:
+                k = kPlotKeyDown;
+                break;
+            case kConsoleLeft:
+                k = kPlotKeyLeft;
+                break;
+            case kConsoleRight:
+                k = kPlotKeyRight;
+                break;
+            default:
+                break;
+        }
+    } else {
+        k = plot.keySlot.exchange(0);
+    }
+
+    switch (k & 0xFF) {
+        case kPlotKeyRight:
+            state.stepDown = true;
+            break;
+        case kPlotKeyLeft:
+            state.stepUp = true;
+            break;
+        case kPlotKeyUp:
+            state.stepDivisor = std::max(state.stepDivisor / 2, 1);
+            break;
+        case kPlotKeyDown:
+            state.stepDivisor = std::min(state.stepDivisor * 2, 256);
+            break;
+        case '1':
+            state.spectrum.showPeak = !state.spectrum.showPeak;
+            break;
+        case '2':
+            state.spectrum.showAverage = !state.spectrum.showAverage;
+            break;
+        case '3':
+            state.spectrum.showCurrent = !state.spectrum.showCurrent;
+            break;
+        case '4':
+            state.spectrum.peakDb.fill(-128.0);
+            break;
+        case '5':
+            state.spectrum.resetAverage = true;
+            break;
+        case '6':
+            state.agcSelect[state.selectedOutput & 3] = !state.agcSelect[state.selectedOutput & 3];
+            break;
+        case '9':
+            state.exitRequest = true;
+            break;
+        case 'A':
+        case 'a':
+            state.requestedOutput = 0;
+            break;
+        case 'B':
+        case 'b':
+            state.requestedOutput = 1;
+            break;
+        case 'C':
+        case 'c':
+            state.requestedOutput = 2;
+            break;
+        case 'D':
+        case 'd':
+            state.requestedOutput = 3;
+            break;
+        case 'S':
+        case 's':
+            state.saveRequest = true;
+            break;
+        default:
+            break;
+    }
+}
+
+int runAndDisplay(RunDisplayState& state, const RunDisplayConfig& config,
+                  RunDisplayDevices& devices) {
+    {
+        LeaveRun leave(devices);
+        RunDisplay(state, config, devices).run();
+    }
+    // Keys typed for the plot are not menu input.
+    Console& console = devices.console;
+    for (int i = 0; i < 4096 && console.keyAvailable(); ++i) console.readKey();
+    return 100;
+}
+
+}  // namespace qrx
