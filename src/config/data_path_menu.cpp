@@ -247,6 +247,10 @@ void applyDecimationRule(Console& console, ChannelConfig& ch, bool qrv) {
     if (!qrv || ch.inputFloatFormat < 4) return;
     int n = ch.cicOrder;
     double bits = std::ceil(std::log2(std::pow(static_cast<double>(ch.cicDecimation), n)));
+    // A CIC that alone needs more than the budget leaves the range alone; the
+    // guards also keep odd orders from a file out of undefined conversions.
+    if (std::isnan(bits) || bits > 45) return;
+    if (bits < -1000) bits = -1000;
     int kmaxCic = 45 - static_cast<int>(bits);
     if (kmaxCic >= 0 && kmaxCic < ch.exponentRange) {
         console.messageBox(

@@ -145,6 +145,8 @@ TEST_F(DataPathMenuTest, ExponentRangeRulesKeepTheBudget) {
         {"CIC bypassed: format rule", kQrv, 0, 1, 0, 65536, {"4", "5", "7"}, 5, 7, 65536, ""},
         {"CIC bypassed: decimation rule", kQrv, 5, 7, 0, 30, {"12", "65536"}, 5, 7, 65536, ""},
         {"CIC alone over budget: no warning", kQrv, 5, 3, 5, 30, {"12", "65536"}, 5, 3, 65536, ""},
+        {"odd order from a file", kQrv, 5, 7, 32767, 30, {"12", "400"}, 5, 7, 400, ""},
+        {"negative order from a file", kQrv, 5, 7, -5, 30, {"12", "400"}, 5, 7, 400, ""},
         {"decimation rule only for floating formats 4 up",
          kQrv,
          3,
