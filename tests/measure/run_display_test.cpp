@@ -1,0 +1,358 @@
+#include "measure/run_display.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "board/board_access.h"
+#include "scripted_board.h"
+#include "sim/sim_parallel_port.h"
+#include "sim/sim_transport_faults.h"
+#include "sim/sim_usb_device.h"
+#include "sim_board_fixture.h"
+#include "ui/memory_console.h"
+#include "ui/memory_plot_surface.h"
+
+namespace qrx {
+namespace {
+
+struct KeyCase {
+    std::string name;
+    std::vector<int> consoleKeys;
+    int slot;
+    std::function<void(RunDisplayState&)> check;
+};
+
+TEST(HandlePlotKey, KeysFromConsoleAndPlotWindow) {
+    const std::vector<KeyCase> cases = {
+        {"ConsoleRight", {224, 77}, 0, [](auto& s) { EXPECT_TRUE(s.stepDown); }},
+        {"ConsoleLeft", {224, 75}, 0, [](auto& s) { EXPECT_TRUE(s.stepUp); }},
+        {"ConsoleUp", {224, 72}, 0, [](auto& s) { EXPECT_EQ(s.stepDivisor, 8); }},
+        {"ConsoleDown", {224, 80}, 0, [](auto& s) { EXPECT_EQ(s.stepDivisor, 32); }},
+        {"ZeroPrefixUp", {0, 72}, 0, [](auto& s) { EXPECT_EQ(s.stepDivisor, 16); }},
+        {"SlotRight", {}, 28, [](auto& s) { EXPECT_TRUE(s.stepDown); }},
+        {"SlotUp", {}, 30, [](auto& s) { EXPECT_EQ(s.stepDivisor, 8); }},
+        {"Peak", {'1'}, 0, [](auto& s) { EXPECT_TRUE(s.spectrum.showPeak); }},
+        {"Average", {}, '2', [](auto& s) { EXPECT_TRUE(s.spectrum.showAverage); }},
+        {"Current", {'3'}, 0, [](auto& s) { EXPECT_FALSE(s.spectrum.showCurrent); }},
+        {"ResetPeak", {'4'}, 0, [](auto& s) { EXPECT_EQ(s.spectrum.peakDb[17], -128.0); }},
+        {"ResetAverage", {'5'}, 0, [](auto& s) { EXPECT_TRUE(s.spectrum.resetAverage); }},
+        {"AgcOfSelected",
+         {'6'},
+         0,
+         [](auto& s) {
+             EXPECT_EQ(s.agcSelect, (std::array<bool, 4>{false, true, false, false}));
+         }},
+        {"Exit", {}, '9', [](auto& s) { EXPECT_TRUE(s.exitRequest); }},
+        {"LowerA", {'a'}, 0, [](auto& s) { EXPECT_EQ(s.requestedOutput, 0); }},
+        {"UpperC", {}, 'C', [](auto& s) { EXPECT_EQ(s.requestedOutput, 2); }},
+        {"Save", {'s'}, 0, [](auto& s) { EXPECT_TRUE(s.saveRequest); }},
+        {"ConsoleFirst", {'a'}, 'C', [](auto& s) { EXPECT_EQ(s.requestedOutput, 0); }},
+        {"HighByteIgnored", {}, 0x100 + '9', [](auto& s) { EXPECT_TRUE(s.exitRequest); }},
+        {"Other",
+         {'x'},
+         0,
+         [](auto& s) {
+             EXPECT_FALSE(s.exitRequest || s.saveRequest || s.stepUp || s.stepDown);
+             EXPECT_EQ(s.requestedOutput, 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunDisplayState state;
+        state.selectedOutput = 1;
+        state.spectrum.resetAverage = false;
+        MemoryConsole console;
+        MemoryPlotSurface plot;
+        for (int key : c.consoleKeys) console.addKey(key);
+        plot.keySlot = c.slot;
+        handlePlotKey(state, console, plot);
+        c.check(state);
+        EXPECT_TRUE(console.scriptEmpty());
+        if (c.consoleKeys.empty()) EXPECT_EQ(plot.keySlot.load(), 0);
+    }
+}
+
+TEST(HandlePlotKey, StepDivisorStaysWithinOneAnd256) {
+    RunDisplayState state;
+    MemoryConsole console;
+    MemoryPlotSurface plot;
+    std::vector<int> divisors;
+    for (int press = 0; press < 5; ++press) {
+        plot.keySlot = kPlotKeyDown;
+        handlePlotKey(state, console, plot);
+        divisors.push_back(state.stepDivisor);
+    }
+    EXPECT_EQ(divisors, (std::vector<int>{32, 64, 128, 256, 256}));
+    divisors.clear();
+    for (int press = 0; press < 10; ++press) {
+        plot.keySlot = kPlotKeyUp;
+        handlePlotKey(state, console, plot);
+        divisors.push_back(state.stepDivisor);
+    }
+    EXPECT_EQ(divisors, (std::vector<int>{128, 64, 32, 16, 8, 4, 2, 1, 1, 1}));
+}
+
+TEST(RunDisplayTables, LabelsCaptureBitsAndGain) {
+    EXPECT_STREQ(outputLabel(0, 0), "Output A");
+    EXPECT_STREQ(outputLabel(0, 3), "Output D");
+    EXPECT_STREQ(outputLabel(3, 1), "Output D C B A");
+    EXPECT_STREQ(outputLabel(6, 0), "Output D: 4 ch");
+    EXPECT_STREQ(outputLabel(7, 0), "Output UNDEF");
+    EXPECT_EQ(runCaptureOutputBits(0, 0), 0x2000u);
+    EXPECT_EQ(runCaptureOutputBits(0, 3), 0x0400u);
+    EXPECT_EQ(runCaptureOutputBits(2, 0), 0x1C00u);
+    EXPECT_EQ(runCaptureOutputBits(5, 0), 0x0400u);
+    EXPECT_EQ(polyphaseFactor(4), 2);
+    EXPECT_EQ(polyphaseFactor(6), 4);
+    EXPECT_EQ(polyphaseFactor(9), 1);
+    EXPECT_NEAR(agcGainDb(0), 0.0, 1e-12);
+    EXPECT_NEAR(agcGainDb(0x0400), 20 * std::log10(1.5), 1e-12);
+    EXPECT_NEAR(agcGainDb(0x3800 | 0x0400), 7 * 6.020599913 + 20 * std::log10(1.5), 1e-9);
+    EXPECT_NEAR(agcGainDb(0x8000), 0.0, 1e-12);  // above the exponent field
+}
+
+// Run and Display against a scripted board: the plot window is a memory
+// surface whose repaint hook plays the operator's keys frame by frame.
+class RunDisplayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setCommonDefaults(common);
+        common.boardPort = 888;
+        for (int n = 0; n < kChannelCount; ++n) setChannelDefaults(channels[n], n);
+        directory = test::freshDirectory("run");
+        plot.onRepaint = [this](MemoryPlotSurface& surface) {
+            ++frames;
+            if (onFrame) onFrame(frames, surface);
+        };
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+
+    int run() {
+        RunDisplayConfig config{common, channels, registerImage};
+        RunDisplayDevices devices{console, access, plot, directory};
+        return runAndDisplay(state, config, devices);
+    }
+    // Key 9 in the plot window after `count` frames.
+    void exitAfter(int count) {
+        onFrame = [count](int frame, MemoryPlotSurface& surface) {
+            if (frame == count) surface.keySlot = '9';
+        };
+    }
+    std::vector<std::uint16_t> registerValues(unsigned reg) const {
+        std::vector<std::uint16_t> values;
+        for (auto [r, v] : board.writesTo(reg)) values.push_back(v);
+        return values;
+    }
+
+    test::StepClock clock;
+    MemoryConsole console;
+    test::ScriptedBoard board;
+    sim::TransportFaults faults;
+    sim::SimPortIoProvider ports{board, faults};
+    sim::SimUsbDeviceProvider usb{board, faults, clock};
+    BoardAccess access{console, clock, ports, usb};
+    MemoryPlotSurface plot;
+    CommonConfig common;
+    std::array<ChannelConfig, kChannelCount> channels;
+    std::array<std::uint32_t, 170> registerImage{};
+    RunDisplayState state;
+    std::filesystem::path directory;
+    int frames = 0;
+    std::function<void(int, MemoryPlotSurface&)> onFrame;
+};
+
+TEST_F(RunDisplayTest, EntryWritesAgcRegistersFromTheImage) {
+    registerImage[32 * 0 + 19] = 0x00000580;  // select bit set, enable clear
+    registerImage[32 * 1 + 19] = 0x00000001;
+    registerImage[32 * 2 + 19] = 0x00000200;
+    registerImage[32 * 3 + 19] = 0x12345000;
+    state.firstRun = false;
+    state.agcSelect = {false, true, false, true};
+    exitAfter(1);
+    EXPECT_EQ(run(), 100);
+    EXPECT_EQ(board.chip[0x0013], 0x00000380u);
+    EXPECT_EQ(board.chip[0x1013], 0x00000601u);
+    EXPECT_EQ(board.chip[0x2013], 0x00000200u);
+    EXPECT_EQ(board.chip[0x3013], 0x12345600u);
+    EXPECT_EQ(state.agcApplied, (std::array<bool, 4>{false, true, false, true}));
+}
+
+TEST_F(RunDisplayTest, UnprogrammedImageTakesRegister19FromTheConfiguration) {
+    exitAfter(1);
+    run();
+    // The defaults select the mean AGC settling (bit 8) and the reserved bit 7.
+    for (int n = 0; n < 4; ++n) {
+        std::uint32_t value = board.chip[static_cast<std::uint16_t>(n * 4096 + 19)];
+        EXPECT_EQ(value & 0x600u, 0x200u) << n;
+        EXPECT_NE(value & ~0x600u, 0u) << n;
+    }
+}
+
+TEST_F(RunDisplayTest, FrameCapturesOneBlockOfTheSelectedOutput) {
+    exitAfter(2);
+    EXPECT_EQ(run(), 100);
+    EXPECT_EQ(frames, 2);
+    EXPECT_EQ(state.sampleCount, 256);
+    EXPECT_EQ(registerValues(2), (std::vector<std::uint16_t>{255, 255}));
+    EXPECT_EQ(registerValues(3), (std::vector<std::uint16_t>{0x420, 0x420}));
+    EXPECT_EQ(registerValues(1), (std::vector<std::uint16_t>{0, 1, 0, 2, 0, 1, 0, 2}));
+    EXPECT_FALSE(plot.visible());
+    EXPECT_EQ(plot.showCount(), 1);
+    EXPECT_EQ(plot.framesPainted(), 2);
+    EXPECT_NEAR(state.span, 65e6 / 60, 1e-6);
+    EXPECT_NEAR(state.binNbw, 65e6 / 60 * 0.006640625, 1e-6);
+}
+
+TEST_F(RunDisplayTest, PolyphaseModeThreeTakesAllOutputsAndFourTimesTheSpan) {
+    common.polyphaseMode = 3;
+    exitAfter(1);
+    run();
+    EXPECT_EQ(registerValues(3), (std::vector<std::uint16_t>{0x3C20}));
+    EXPECT_NEAR(state.span, 4 * 65e6 / 60, 1e-6);
+    EXPECT_EQ(state.outputMask, 0xF);
+}
+
+TEST_F(RunDisplayTest, OutputKeyChangesCaptureAtOnceAndReadBacksAFrameLater) {
+    onFrame = [](int frame, MemoryPlotSurface& surface) {
+        if (frame == 1) surface.keySlot = 'A';
+        if (frame == 3) surface.keySlot = '9';
+    };
+    run();
+    EXPECT_EQ(registerValues(3), (std::vector<std::uint16_t>{0x420, 0x2020, 0x2020}));
+    // Gain snapshot addresses written to the read-back register per frame.
+    std::vector<std::uint16_t> snapshots;
+    for (auto v : registerValues(0x13))
+        if ((v & 0xFFF) == 15) snapshots.push_back(v);
+    EXPECT_EQ(snapshots, (std::vector<std::uint16_t>{0x300F, 0x300F, 0x000F}));
+}
+
+TEST_F(RunDisplayTest, CursorRightRaisesTheCentreBySpanOverDivisor) {
+    common.targetDevice = 1;  // QRV: NCO read back from register 5
+    const double rate = 65e6;
+    const auto startWord = static_cast<std::uint32_t>(std::llround(-10000.0 / rate * 4294967296.0));
+    board.chip[0x3005] = startWord;
+    onFrame = [](int frame, MemoryPlotSurface& surface) {
+        if (frame == 1) surface.keySlot = kPlotKeyRight;
+        if (frame == 2) surface.keySlot = '9';
+    };
+    run();
+    double before = static_cast<std::int32_t>(startWord) * rate / 4294967296.0;
+    double after = static_cast<std::int32_t>(board.chip[0x3005]) * rate / 4294967296.0;
+    // The centre shown is -f: it rises by span / 16.
+    EXPECT_NEAR(-after - -before, state.span / 16, rate / 4294967296.0);
+    EXPECT_EQ(board.chip[0x3006], board.chip[0x3005]);
+}
+
+TEST_F(RunDisplayTest, SyncAbsentEndsTheRunWithItsMessage) {
+    board.syncPresent = false;
+    EXPECT_EQ(run(), 100);
+    ASSERT_EQ(console.messageBoxes().size(), 1u);
+    EXPECT_EQ(console.messageBoxes()[0].caption, "SYNCD not present");
+    EXPECT_FALSE(plot.visible());
+    EXPECT_EQ(frames, 0);
+}
+
+TEST_F(RunDisplayTest, FailingBoardEndsTheRunWithOneMessage) {
+    faults.deadHandshake = true;
+    EXPECT_EQ(run(), 100);
+    EXPECT_EQ(console.messageBoxes().size(), 1u);
+    EXPECT_TRUE(access.boardErrorLatch());
+    EXPECT_FALSE(plot.visible());
+}
+
+TEST_F(RunDisplayTest, ConsoleKeyNineEndsAndPendingKeysAreDiscarded) {
+    console.addKey('9');
+    run();
+    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(plot.visible());
+    console.addKey('x');
+    console.addKey('y');
+    console.addLine("menu");
+    exitAfter(1);
+    run();
+    EXPECT_EQ(console.readLine(80), "menu");
+}
+
+TEST_F(RunDisplayTest, SecondRunKeepsTracesAndAgcButStartsAfresh) {
+    onFrame = [](int frame, MemoryPlotSurface& surface) {
+        const int keys[] = {'1', '6', 'B', kPlotKeyDown, '9'};
+        if (frame >= 1 && frame <= 5) surface.keySlot = keys[frame - 1];
+    };
+    run();
+    EXPECT_TRUE(state.spectrum.showPeak);
+    EXPECT_TRUE(state.agcSelect[3]);
+    double peak = state.spectrum.peakDb[10];
+
+    frames = 0;
+    exitAfter(1);
+    run();
+    EXPECT_TRUE(state.spectrum.showPeak);
+    EXPECT_TRUE(state.agcSelect[3]);
+    EXPECT_TRUE(state.agcApplied[3]);
+    EXPECT_GE(state.spectrum.peakDb[10], peak);
+    EXPECT_EQ(state.selectedOutput, 3);
+    EXPECT_EQ(state.stepDivisor, 16);
+    EXPECT_EQ(state.spectrum.waterfallRow, 0);
+}
+
+TEST_F(RunDisplayTest, SaveKeyWritesBothFilesFromTheNextBlock) {
+    onFrame = [](int frame, MemoryPlotSurface& surface) {
+        if (frame == 1) surface.keySlot = 'S';
+        if (frame == 3) surface.keySlot = '9';
+    };
+    run();
+    EXPECT_TRUE(std::filesystem::exists(directory / "output.dat"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "spectrum.dat"));
+    EXPECT_FALSE(state.saveRequest);
+}
+
+// The default configuration on the simulated chip, as the datasheet shows it.
+class RunDisplayOnSimTest : public test::SimBoardFixture {
+  protected:
+    int run(std::function<void(int, MemoryPlotSurface&)> onFrame) {
+        plot.onRepaint = [&](MemoryPlotSurface& surface) {
+            ++frames;
+            onFrame(frames, surface);
+            spectra.push_back(state.spectrum.currentDb);
+        };
+        RunDisplayConfig config{common, channels, registerImage};
+        RunDisplayDevices devices{console, *access, plot, directory};
+        return runAndDisplay(state, config, devices);
+    }
+    static int peakBin(const std::array<double, kSpectrumLength>& db) {
+        return static_cast<int>(std::max_element(db.begin(), db.end()) - db.begin());
+    }
+
+    MemoryPlotSurface plot;
+    RunDisplayState state;
+    int frames = 0;
+    std::vector<std::array<double, kSpectrumLength>> spectra;
+};
+
+TEST_F(RunDisplayOnSimTest, DefaultsShowTheInputWordTenKilohertzAboveCentre) {
+    programDefaults(1, 888);
+    run([](int frame, MemoryPlotSurface& surface) {
+        if (frame == 2) surface.keySlot = kPlotKeyRight;
+        if (frame == 4) surface.keySlot = '9';
+    });
+    ASSERT_GE(spectra.size(), 4u);
+    EXPECT_TRUE(console.messageBoxes().empty());
+    EXPECT_NEAR(state.span, 1083333.3, 0.1);
+    const auto& before = spectra[1];
+    EXPECT_NEAR(before[2], -9.40, 0.1);
+    EXPECT_NEAR(before[3], -10.60, 0.1);
+    for (int k = 0; k < kSpectrumLength; ++k) {
+        int distance = std::min(std::abs(k - 2), 256 - std::abs(k - 2));
+        if (distance > 3) EXPECT_LT(before[k], -50.0) << k;
+    }
+    // Cursor right raises the centre by span / 16: the tone moves 16 bins left.
+    const auto& after = spectra[3];
+    int bin = peakBin(after);
+    EXPECT_TRUE(bin == 242 || bin == 243) << bin;
+}
+
+}  // namespace
+}  // namespace qrx
