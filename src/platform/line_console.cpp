@@ -78,6 +78,9 @@ std::string LineConsole::readLine(int size) {
     std::string line = truncateLine(requireLine(), size);
     grid_.write(line);
     grid_.write("\n");
+    // Show the answer at once: the next screen may be drawn over it before
+    // the next read, and the log should say what was typed.
+    flushScreen();
     return line;
 }
 

@@ -72,11 +72,16 @@ TEST_F(LineConsoleOnPipe, PrintsTheScreenWhenItReadsAndEndsWithTheInput) {
     EXPECT_NE(screen.find("      ENTER SELECTION:\n"), std::string::npos);
     EXPECT_NE(screen.find("Version 1.21\n"), std::string::npos);
 
-    // Only the rows changed since then: one new line and the echoed answer.
+    // The answer shows at once, so the log says what was typed.
+    EXPECT_TRUE(screen.ends_with("      ENTER SELECTION:   3\n")) << screen;
+
+    // Later reads print only the rows changed since: the new line before the
+    // read, the answer after it.
     c.printAt(6, 10, "changed");
+    c.moveCursor(26, 23);
     size_t before = out().size();
     EXPECT_EQ(c.readLine(80), "20");
-    EXPECT_EQ(out().substr(before), "     changed\n      ENTER SELECTION:   3\n");
+    EXPECT_EQ(out().substr(before), "     changed\n      ENTER SELECTION:   20\n");
     EXPECT_THROW(c.readLine(80), ConsoleInputEnded);
     EXPECT_THROW(c.readKey(), ConsoleInputEnded);
 }

@@ -1,0 +1,150 @@
+// Runs the real program in a terminal (a tmux pane), reads the screen the way
+// an operator sees it, ends the program from the menu and checks that the
+// terminal was given back in a usable state.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qrx {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (::access((fs::path(dir) / name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string line; std::getline(s, line);) out.push_back(line);
+    return out;
+}
+
+// A private tmux server with one 80 x 25 pane running a script.
+class TmuxPane {
+  public:
+    explicit TmuxPane(const fs::path& dir)
+        : socket_("qrx-e2e-" + std::to_string(::getpid())), dir_(dir) {}
+    ~TmuxPane() { tmux("kill-server"); }
+
+    std::string tmux(const std::string& args) {
+        return run("tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>/dev/null");
+    }
+    const std::string& socket() const { return socket_; }
+
+  private:
+    std::string socket_;
+    fs::path dir_;
+};
+
+// Reads the terminal output stream until one of the markers shows up (or the
+// stream ends); returns what was read.
+std::string readUntil(int fd, const std::vector<std::string>& markers) {
+    std::string seen;
+    char buf[4096];
+    for (;;) {
+        for (const auto& m : markers)
+            if (seen.find(m) != std::string::npos) return seen;
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return seen;
+        seen.append(buf, static_cast<size_t>(n));
+    }
+}
+
+TEST(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
+    if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/qrx-e2e-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(pattern));
+    const fs::path dir = pattern;
+    const fs::path fifo = dir / "screen.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TmuxPane pane(dir);
+    const std::string tmuxSelf = "tmux -u -L " + pane.socket() + " -f /dev/null";
+    const std::string suppressions =
+        fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp";
+    {
+        std::ofstream script(dir / "run.sh");
+        script << tmuxSelf << " wait-for go\n"
+               << "cd '" << dir.string() << "'\n"
+               << "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LSAN_OPTIONS=suppressions='"
+               << suppressions << "' '" << QRX_BINARY << "' --board=sim\n"
+               << "status=$?\n"
+               << "echo \"qrx-exit=$status\"\n"
+               << "echo $status > exit\n"
+               << "stty -a > stty\n"
+               << tmuxSelf << " wait-for -S done\n";
+    }
+    pane.tmux("new-session -d -x 80 -y 25 -s e2e 'sh " + (dir / "run.sh").string() + "'");
+    pane.tmux("pipe-pane -t e2e -o 'cat >> " + fifo.string() + "'");
+    pane.tmux("wait-for -S go");
+    int fd = ::open(fifo.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string stream = readUntil(fd, {"SELECTION:", "qrx-exit="});
+    ASSERT_NE(stream.find("SELECTION:"), std::string::npos) << stream;
+
+    std::vector<std::string> screen = lines(pane.tmux("capture-pane -p -t e2e"));
+    ASSERT_GE(screen.size(), 25u) << pane.tmux("capture-pane -p -t e2e");
+    std::string bar;
+    for (int i = 0; i < 78; ++i) bar += "═";
+    EXPECT_EQ(screen[0], "╔" + bar + "╗");
+    EXPECT_EQ(screen[1].substr(0, 3), "║");
+    EXPECT_NE(screen[1].find("                 QRV7431 / QRX74310 CONFIGURATION SOFTWARE"),
+              std::string::npos);
+    EXPECT_EQ(screen[2], "╚" + bar + "╝");
+    EXPECT_EQ(screen[3].substr(35, 9), "MAIN MENU");
+    EXPECT_EQ(screen[21].substr(5, 9), "(20) Exit");
+    EXPECT_EQ(screen[24].substr(19, 12), "Version 1.21");
+    // The screen is painted intense white on blue: the colours are set at
+    // the top and never reset on the way down.
+    std::string coloured = pane.tmux("capture-pane -p -e -t e2e");
+    EXPECT_TRUE(coloured.find("44m") < coloured.find("╔") ||
+                coloured.find("48;5;4m") < coloured.find("╔"))
+        << coloured;
+    for (const char* reset : {"\x1b[0m", "\x1b[m", "\x1b[49m"})
+        EXPECT_EQ(coloured.find(reset), std::string::npos) << coloured;
+
+    pane.tmux("send-keys -t e2e 20 Enter");
+    readUntil(fd, {"qrx-exit="});
+    pane.tmux("wait-for done");
+    ::close(fd);
+    EXPECT_EQ(slurp(dir / "exit"), "0\n");
+    // Cooked mode with echo again: the terminal is usable after the program.
+    std::string modes = " " + slurp(dir / "stty");
+    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qrx
