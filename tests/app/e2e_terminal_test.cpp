@@ -67,19 +67,28 @@ class TmuxPane {
     fs::path dir_;
 };
 
-// Reads the terminal output stream until one of the markers shows up (or the
-// stream ends); returns what was read.
-std::string readUntil(int fd, const std::vector<std::string>& markers) {
-    std::string seen;
-    char buf[4096];
-    for (;;) {
-        for (const auto& m : markers)
-            if (seen.find(m) != std::string::npos) return seen;
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) return seen;
-        seen.append(buf, static_cast<size_t>(n));
+// The pane's output stream: reads on until a marker shows up after `from`
+// (or the stream ends). Returns the position just past the marker, npos if
+// none came.
+class OutputStream {
+  public:
+    explicit OutputStream(int fd) : fd_(fd) {}
+    size_t waitFor(const std::vector<std::string>& markers, size_t from) {
+        char buf[4096];
+        for (;;) {
+            for (const auto& m : markers)
+                if (size_t at = seen_.find(m, from); at != std::string::npos) return at + m.size();
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) return std::string::npos;
+            seen_.append(buf, static_cast<size_t>(n));
+        }
     }
-}
+    const std::string& seen() const { return seen_; }
+
+  private:
+    int fd_;
+    std::string seen_;
+};
 
 TEST(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
@@ -109,8 +118,9 @@ TEST(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     pane.tmux("wait-for -S go");
     int fd = ::open(fifo.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    std::string stream = readUntil(fd, {"SELECTION:", "qrx-exit="});
-    ASSERT_NE(stream.find("SELECTION:"), std::string::npos) << stream;
+    OutputStream stream(fd);
+    size_t at = stream.waitFor({"SELECTION:", "qrx-exit="}, 0);
+    ASSERT_NE(stream.seen().find("SELECTION:"), std::string::npos) << stream.seen();
 
     std::vector<std::string> screen = lines(pane.tmux("capture-pane -p -t e2e"));
     ASSERT_GE(screen.size(), 25u) << pane.tmux("capture-pane -p -t e2e");
@@ -133,8 +143,25 @@ TEST(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     for (const char* reset : {"\x1b[0m", "\x1b[m", "\x1b[49m"})
         EXPECT_EQ(coloured.find(reset), std::string::npos) << coloured;
 
+    // Load Configuration File: the chooser opens on default.top over the
+    // menu; Esc cancels it and the menu is back as it was.
+    pane.tmux("send-keys -t e2e 8 Enter");
+    at = stream.waitFor({"Esc: cancel"}, at);
+    ASSERT_NE(at, std::string::npos) << stream.seen();
+    std::string chooser = pane.tmux("capture-pane -p -t e2e");
+    EXPECT_NE(chooser.find(" Open "), std::string::npos) << chooser;
+    EXPECT_NE(chooser.find("Files of type: Configuration Files (*.top)"), std::string::npos)
+        << chooser;
+    EXPECT_NE(chooser.find("default.top"), std::string::npos) << chooser;
+    pane.tmux("send-keys -t e2e Escape");
+    ASSERT_NE(stream.waitFor({"SELECTION:"}, at), std::string::npos);
+    screen = lines(pane.tmux("capture-pane -p -t e2e"));
+    ASSERT_GE(screen.size(), 25u);
+    EXPECT_EQ(screen[3].substr(35, 9), "MAIN MENU");
+    EXPECT_EQ(screen[0], "╔" + bar + "╗");
+
     pane.tmux("send-keys -t e2e 20 Enter");
-    readUntil(fd, {"qrx-exit="});
+    stream.waitFor({"qrx-exit="}, at);
     pane.tmux("wait-for done");
     ::close(fd);
     EXPECT_EQ(slurp(dir / "exit"), "0\n");
