@@ -61,6 +61,7 @@ void CaptureEngine::process(SerialPins& pins, std::int64_t to, bool noSync) {
             outputs_[x].lastSync = !noSync && pins.levels(x, first - 1).sync;
     }
     while (running_ && (nextPeriod_ + 1) * q <= to) {
+        pins.pruneBefore(nextPeriod_ - 1);
         samplePeriod(pins, nextPeriod_, noSync);
         ++nextPeriod_;
     }

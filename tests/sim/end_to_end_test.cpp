@@ -1,0 +1,193 @@
+// The simulated board end to end: programmed like the program programs it,
+// captured through board registers, compared with the datasheet's figures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+#include "sim/chip_model.h"
+#include "sim/input_generator.h"
+#include "sim_test_support.h"
+
+namespace qrx::sim {
+namespace {
+
+using testing::capture;
+using testing::ChannelSetup;
+using testing::ManualClock;
+using testing::programChannel;
+using testing::programCommon;
+
+struct Sample {
+    std::int32_t i;
+    std::int32_t q;
+};
+
+// Captured words (3 bytes, one output) back into left-justified I and Q.
+std::vector<Sample> samplesOf(const std::vector<std::uint16_t>& w) {
+    std::vector<Sample> out;
+    for (std::size_t g = 0; g + 2 < w.size(); g += 3) {
+        std::uint32_t sd1 = 0, sd2 = 0;
+        for (int k = 0; k < 3; ++k) {
+            sd1 = sd1 << 8 | (w[g + k] & 0xFFu);
+            sd2 = sd2 << 8 | (w[g + k] >> 8);
+        }
+        out.push_back({static_cast<std::int32_t>(sd1 << 8), static_cast<std::int32_t>(sd2 << 8)});
+    }
+    return out;
+}
+
+class DefaultChain : public ::testing::Test {
+  protected:
+    void SetUp() override {}
+
+    // Channel 3 on output D; input from the uP register (DC) unless reg0 says otherwise.
+    void program(ChipType type, ChannelSetup s = {}, std::uint32_t upWord = 0x4000) {
+        SimBoardOptions o;
+        o.chip = type;
+        o.signal = signal;
+        board = makeSimEvalBoard(clock, o);
+        programCommon(*board, upWord);
+        s.reg20 = 0x00288000;
+        programChannel(*board, 3, s);
+        clock.micros += 1000;
+        board->writeChip(0xF809, 0);
+    }
+
+    std::vector<Sample> captureD(unsigned n) { return samplesOf(capture(*board, n, 3, 8, 3 * n)); }
+
+    ManualClock clock;
+    SignalSettings signal = defaultSignalSettings();
+    std::unique_ptr<SimEvalBoard> board;
+};
+
+TEST_F(DefaultChain, DcInputAtNcoZeroGivesTheWorkedCaptureWordOnBothModels) {
+    for (ChipType type : {ChipType::Qrv7431, ChipType::Qrx74310}) {
+        program(type);
+        clock.micros += 100;  // past the settling after the SyncIn
+        for (const Sample& s : captureD(100)) {
+            ASSERT_EQ(s.i, 777586688);
+            ASSERT_EQ(s.q, 0);
+        }
+    }
+}
+
+TEST_F(DefaultChain, CaptureRightAfterSyncHoldsTheStepResponse) {
+    program(ChipType::Qrv7431);
+    // Set the capture up before the sync so the arm is the first access after it.
+    board->writeRegister(2, 9);
+    board->writeRegister(3, 0x0420);
+    board->writeRegister(1, 0);
+    board->writeChip(0xF809, 0);
+    board->writeRegister(1, 1);
+    board->writeRegister(1, 3);
+    std::vector<std::uint16_t> w;
+    for (int i = 0; i < 30; ++i) w.push_back(board->readRegister(32));
+    std::vector<std::int32_t> is;
+    for (const Sample& s : samplesOf(w)) is.push_back(s.i);
+    auto at = std::find(is.begin(), is.end(), -353536);
+    ASSERT_NE(at, is.end());
+    ASSERT_GE(is.end() - at, 3);
+    EXPECT_EQ(at[1], -74752);
+    EXPECT_EQ(at[2], 1050368);
+}
+
+TEST_F(DefaultChain, MonitorPortShowsTheLastOutputOneReadLateOnQrv) {
+    // I of channel 3 = 0x2E5908 << 8: items 24 (high half) and 25 (low half).
+    for (ChipType type : {ChipType::Qrx74310, ChipType::Qrv7431}) {
+        program(type);
+        clock.micros += 100;
+        board->writeChip(0xF820, 24);
+        board->writeChip(0xF821, 25);
+        std::uint16_t r0 = board->readRegister(18), r1 = board->readRegister(18),
+                      r2 = board->readRegister(18);
+        if (type == ChipType::Qrx74310) {
+            EXPECT_EQ(r0, 0x2E59);
+            EXPECT_EQ(r1, 0x0800);
+        } else {
+            EXPECT_EQ(r0, 0);
+            EXPECT_EQ(r1, 0x2E59);
+            EXPECT_EQ(r2, 0x0800);
+        }
+    }
+}
+
+TEST_F(DefaultChain, StuckDataBitCorruptsExactlyTheValuesWithThatBitSet) {
+    SimBoardOptions o;
+    o.faults.stuckDataBit = 5;
+    ManualClock c;
+    auto b = makeSimEvalBoard(c, o);
+    for (std::uint32_t v : {0x00000020u, 0xFFFFFFFFu, 0x0000001Fu, 0x12345678u}) {
+        b->writeChip(0x0005, v);
+        b->writeChip(0x0006, 0);
+        EXPECT_EQ(b->readChip(0x0005) != v, (v & 0x20u) != 0) << std::hex << v;
+    }
+}
+
+TEST_F(DefaultChain, NoSyncFaultLeavesStatusBitSet) {
+    program(ChipType::Qrv7431);
+    board->faults().noSync = true;
+    board->writeRegister(1, 0);
+    board->writeRegister(1, 1);
+    clock.micros += 2000;
+    EXPECT_TRUE(board->readRegister(1) & 4u);
+    board->faults().noSync = false;
+    board->writeRegister(1, 0);
+    board->writeRegister(1, 1);
+    clock.micros += 2000;
+    EXPECT_FALSE(board->readRegister(1) & 4u);
+}
+
+// Power of a complex tone at a fractional bin of an N-point DFT.
+double dftLevel(const std::vector<Sample>& s, double bin) {
+    constexpr double kPi = 3.14159265358979323846;
+    std::complex<double> acc = 0;
+    for (std::size_t n = 0; n < s.size(); ++n) {
+        double a = -2 * kPi * bin * static_cast<double>(n) / static_cast<double>(s.size());
+        acc += std::complex<double>(s[n].i, s[n].q) / 2147483648.0 *
+               std::complex<double>(std::cos(a), std::sin(a));
+    }
+    return 20 * std::log10(std::abs(acc) / static_cast<double>(s.size()));
+}
+
+TEST_F(DefaultChain, ToneLandsAtItsOffsetFromTheNco) {
+    // AIN tone 1.01 MHz -6 dBFS (no noise), NCO 1 MHz: +10 kHz after mixing.
+    signal.ports[0].components = {};
+    SignalComponent t;
+    t.kind = SignalComponent::Kind::Tone;
+    t.frequency = 1.01e6;
+    t.level = -6;
+    signal.ports[0].components.push_back(t);
+    ChannelSetup s;
+    s.reg0 = 0x001C0000;  // port A, ENI pin, gated, fixed
+    s.ncoWord = static_cast<std::uint32_t>(-std::llround(4294967296.0 * 1e6 / 65e6));
+    program(ChipType::Qrv7431, s);
+    clock.micros += 100;
+    // 1083333.33 samples/s: 650 samples hold exactly 6 cycles of 10 kHz.
+    std::vector<Sample> out = captureD(650);
+    // -6 dBFS real, -6.02 real to complex, -2.80 CIC at DC (droop small here).
+    EXPECT_NEAR(dftLevel(out, 6), -6 - 6.02 - 2.80, 0.1);
+    // Nothing at the mirrored offset nor elsewhere in the span.
+    for (double bin : {-6.0, 0.0, 12.0, 100.0, -200.0}) EXPECT_LT(dftLevel(out, bin), -100) << bin;
+}
+
+TEST_F(DefaultChain, SameAccessesAndClockGiveIdenticalCaptures) {
+    std::vector<Sample> first, second;
+    for (auto* out : {&first, &second}) {
+        clock.micros = 0;
+        signal = defaultSignalSettings();  // noise on AIN included
+        ChannelSetup s;
+        s.reg0 = 0x001C0000;
+        program(ChipType::Qrv7431, s);
+        clock.micros += 100;
+        *out = captureD(200);
+    }
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t k = 0; k < first.size(); ++k) {
+        ASSERT_EQ(first[k].i, second[k].i);
+        ASSERT_EQ(first[k].q, second[k].q);
+    }
+}
+
+}  // namespace
+}  // namespace qrx::sim
