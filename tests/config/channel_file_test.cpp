@@ -360,6 +360,12 @@ TEST_F(ChannelFileTest, DamagedFilesKeepDefaultsWhereTheyCannotBeRead) {
         {"an empty file", [](auto& l) { l.clear(); }, [](ChannelConfig&) {}},
         {"the header alone", [](auto& l) { l.resize(3); }, [](ChannelConfig&) {}},
         {"lines after 104 are ignored", [](auto& l) { l.push_back("105 9"); }, fromFile},
+        {"a numeric line longer than 79 characters is read whole and counts once",
+         [](auto& l) { l[3 + 13] = " 14" + std::string(100, ' ') + "2"; },
+         [fromFile](ChannelConfig& c) {
+             fromFile(c);
+             c.cicOrder = 2;
+         }},
     };
     const std::vector<std::string> original = linesOf(start);
     for (const Case& k : cases) {

@@ -230,6 +230,12 @@ TEST_F(CommonFileTest, DamagedFilesKeepDefaultsWhereTheyCannotBeRead) {
         {"a last line without a line end is not used", [](auto& l) { l.resize(3 + 30); },
          [](CommonConfig& c) { c.serialClockRate = 4; }, true},
         {"lines after 69 are ignored", [](auto& l) { l.push_back(" 70 1"); }, fromFile},
+        {"a line longer than 79 characters is read whole and counts once",
+         [](auto& l) { l[3] = "  1" + std::string(100, ' ') + "5e+07"; },
+         [](CommonConfig& c) {
+             fromFile(c);
+             c.inputClockRate = 5e7;
+         }},
         {"a file of the header alone", [](auto& l) { l.resize(3); }, [](CommonConfig&) {}},
         {"an empty file", [](auto& l) { l.clear(); }, [](CommonConfig&) {}},
         {"a header cut short", [](auto& l) { l.resize(2); }, [](CommonConfig&) {}},
