@@ -47,7 +47,9 @@ class FilterEngine {
     std::uint64_t timingAccumulator() const { return timingAccumulator_; }
 
     // Outputs of a run completing at clock t (empty if none).
-    bool deliveryDue(std::int64_t t) const { return !delivery_.empty() && deliverAt_ == t; }
+    bool deliveryDue(std::int64_t t) const { return !delivery_.empty() && deliverAt_ <= t; }
+    bool pendingDelivery() const { return !delivery_.empty(); }
+    std::int64_t deliveryTime() const { return deliverAt_; }
     std::vector<EngineOutput>& delivery() { return delivery_; }
     void deliveryDone() { delivery_.clear(); }
 

@@ -113,4 +113,16 @@ bool FrontEnd::clock(const FrontEndConfig& cfg, const ClockInputs& in, std::int3
     return false;
 }
 
+unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
+                            const std::uint8_t* exponent, const std::uint8_t* eniPin,
+                            const std::uint8_t* pnBits, Output* out) {
+    unsigned produced = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        ClockInputs in{word[k], exponent[k], eniPin[k] != 0, pnBits[k] != 0};
+        std::int32_t i, q;
+        if (clock(cfg, in, i, q)) out[produced++] = {k, i, q};
+    }
+    return produced;
+}
+
 }  // namespace qrx::sim

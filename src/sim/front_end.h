@@ -66,6 +66,15 @@ struct FrontEnd {
     // One clock. Returns true with (i, q) when the CIC forms an output.
     bool clock(const FrontEndConfig& cfg, const ClockInputs& in, std::int32_t& i, std::int32_t& q);
 
+    struct Output {
+        std::uint32_t index;  // clock within the chunk
+        std::int32_t i, q;
+    };
+    // A chunk of clocks; inputs per clock from arrays. Returns outputs written.
+    unsigned runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
+                      const std::uint8_t* exponent, const std::uint8_t* eniPin,
+                      const std::uint8_t* pnBits, Output* out);
+
   private:
     bool step(const FrontEndConfig& cfg, std::int64_t ui, std::int64_t uq, bool complex,
               unsigned cicSteps, std::int32_t& i, std::int32_t& q);

@@ -30,7 +30,26 @@ InputGenerator::InputGenerator(const SignalSettings& settings) {
 
 void InputGenerator::setSettings(const SignalSettings& settings) {
     settings_ = settings;
-    for (unsigned p = 0; p < 4; ++p) seed(p);
+    for (unsigned p = 0; p < 4; ++p) {
+        seed(p);
+        prepared_[p].clear();
+        for (const SignalComponent& c : settings.ports[p].components) {
+            Prepared q{};
+            q.kind = c.kind;
+            q.amplitude = c.kind == SignalComponent::Kind::Noise
+                              ? std::pow(10.0, c.level / 20.0) / std::sqrt(2.0)
+                              : std::pow(10.0, c.level / 20.0);
+            q.omega = 2.0 * kPi * c.frequency;
+            q.phase = c.phase * (kPi / 180.0);
+            q.value = c.value;
+            q.every = c.every;
+            q.f0 = c.frequency;
+            q.df = c.frequency1 - c.frequency;
+            q.period = c.period;
+            q.twoPeriod = 2.0 * c.period;
+            prepared_[p].push_back(q);
+        }
+    }
 }
 
 void InputGenerator::seed(unsigned p) {
@@ -71,40 +90,33 @@ double InputGenerator::normal(PortState& s) {
 }
 
 void InputGenerator::evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im) {
-    const PortSignal& sig = settings_.ports[p];
     double t = static_cast<double>(n) / clkHz;
     re = 0;
     im = 0;
     bool drewNoise = false;
     double z = 0;
-    for (const SignalComponent& c : sig.components) {
+    for (const Prepared& c : prepared_[p]) {
         switch (c.kind) {
-            case SignalComponent::Kind::Tone: {
-                double a = std::pow(10.0, c.level / 20.0);
-                re += a * std::cos(2.0 * kPi * c.frequency * t + c.phase * (kPi / 180.0));
+            case SignalComponent::Kind::Tone:
+                re += c.amplitude * std::cos(c.omega * t + c.phase);
                 break;
-            }
             case SignalComponent::Kind::ComplexTone: {
-                double a = std::pow(10.0, c.level / 20.0);
-                double arg = 2.0 * kPi * c.frequency * t + c.phase * (kPi / 180.0);
-                re += a * std::cos(arg);
-                im += a * std::sin(arg);
+                double arg = c.omega * t + c.phase;
+                re += c.amplitude * std::cos(arg);
+                im += c.amplitude * std::sin(arg);
                 break;
             }
-            case SignalComponent::Kind::Noise: {
+            case SignalComponent::Kind::Noise:
                 if (!drewNoise) {
                     z = normal(ports_[p]);
                     drewNoise = true;
                 }
-                re += std::pow(10.0, c.level / 20.0) / std::sqrt(2.0) * z;
+                re += c.amplitude * z;
                 break;
-            }
             case SignalComponent::Kind::Chirp: {
-                double a = std::pow(10.0, c.level / 20.0);
                 double tau = std::fmod(t, c.period);
-                re += a * std::cos(2.0 * kPi *
-                                   (c.frequency * tau +
-                                    (c.frequency1 - c.frequency) * tau * tau / (2.0 * c.period)));
+                re += c.amplitude *
+                      std::cos(2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod));
                 break;
             }
             case SignalComponent::Kind::Dc:
@@ -155,29 +167,43 @@ void InputGenerator::encode(const PortFormat& format, double s, std::uint16_t& w
     if (format.offsetBinary) word ^= 0x8000;
 }
 
+void InputGenerator::clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled) {
+    PortState& st = ports_[p];
+    const PortSignal& sig = settings_.ports[p];
+    bool qNow = st.pendingQClock == n;
+    std::uint16_t qWord = st.pendingQWord;
+    std::uint8_t qExponent = st.pendingQExponent;
+    if (qNow) st.pendingQClock = -1;
+    if (enabled) {
+        double re, im;
+        evaluate(p, n, clkHz, re, im);
+        encode(sig.format, re, st.word, st.exponent);
+        if (sig.complexDelay > 0) {
+            encode(sig.format, im, st.pendingQWord, st.pendingQExponent);
+            st.pendingQClock = n + sig.complexDelay;
+        }
+    }
+    // The Q word of an earlier pair owns its clock.
+    if (qNow) {
+        st.word = qWord;
+        st.exponent = qExponent;
+    }
+}
+
 void InputGenerator::clock(std::int64_t n, double clkHz, unsigned readMask) {
-    for (unsigned p = 0; p < 4; ++p) {
-        if (!(readMask & (1u << p))) continue;
-        PortState& st = ports_[p];
-        const PortSignal& sig = settings_.ports[p];
-        bool qNow = st.pendingQClock == n;
-        std::uint16_t qWord = st.pendingQWord;
-        std::uint8_t qExponent = st.pendingQExponent;
-        if (qNow) st.pendingQClock = -1;
-        if (eni(p, n, clkHz)) {
-            double re, im;
-            evaluate(p, n, clkHz, re, im);
-            encode(sig.format, re, st.word, st.exponent);
-            if (sig.complexDelay > 0) {
-                encode(sig.format, im, st.pendingQWord, st.pendingQExponent);
-                st.pendingQClock = n + sig.complexDelay;
-            }
-        }
-        // The Q word of an earlier pair owns its clock.
-        if (qNow) {
-            st.word = qWord;
-            st.exponent = qExponent;
-        }
+    for (unsigned p = 0; p < 4; ++p)
+        if (readMask & (1u << p)) clockPort(p, n, clkHz, eni(p, n, clkHz));
+}
+
+void InputGenerator::generate(unsigned p, std::int64_t n0, unsigned count, double clkHz,
+                              std::uint16_t* word, std::uint8_t* exponent, std::uint8_t* eniPin) {
+    for (unsigned k = 0; k < count; ++k) {
+        std::int64_t n = n0 + k;
+        bool e = eni(p, n, clkHz);
+        clockPort(p, n, clkHz, e);
+        word[k] = ports_[p].word;
+        exponent[k] = ports_[p].exponent;
+        eniPin[k] = e;
     }
 }
 

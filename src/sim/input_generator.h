@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "sim/mersenne_twister.h"
 #include "sim/signal_settings.h"
@@ -27,6 +28,11 @@ class InputGenerator {
     std::uint16_t word(unsigned p) const { return ports_[p].word; }
     std::uint8_t exponent(unsigned p) const { return ports_[p].exponent; }
 
+    // Port p over clocks n0 .. n0+count-1 (the port is read on all of them):
+    // its word, exponent lane and ENI pin per clock.
+    void generate(unsigned p, std::int64_t n0, unsigned count, double clkHz, std::uint16_t* word,
+                  std::uint8_t* exponent, std::uint8_t* eniPin);
+
     // The analogue value s of port p at clock n (real, imaginary part).
     void evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im);
     // Encodes a value as the port's format puts it on the pins.
@@ -44,11 +50,23 @@ class InputGenerator {
         bool haveSpare = false;
         double spare = 0;
     };
+    // Per component constants, evaluated as the formulas are written.
+    struct Prepared {
+        SignalComponent::Kind kind;
+        double amplitude;  // A, or sigma for noise
+        double omega;      // (2 pi) f
+        double phase;      // phi (pi / 180)
+        double value;
+        std::int64_t every;
+        double f0, df, period, twoPeriod;
+    };
+    void clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled);
     double normal(PortState& s);
     void seed(unsigned p);
 
     SignalSettings settings_;
     std::array<PortState, 4> ports_;
+    std::array<std::vector<Prepared>, 4> prepared_;
 };
 
 }  // namespace qrx::sim

@@ -9,6 +9,21 @@ namespace qrx::sim {
 namespace {
 
 constexpr unsigned kFifoEntries = 64;
+}  // namespace
+
+struct SignalPath::Chunk {
+    std::array<std::array<std::uint16_t, kChunkClocks>, 4> word;
+    std::array<std::array<std::uint8_t, kChunkClocks>, 4> exponent;
+    std::array<std::array<std::uint8_t, kChunkClocks>, 4> eni;
+    std::array<std::uint16_t, kChunkClocks> upWord;
+    std::array<std::uint8_t, kChunkClocks> upExponent{};
+    std::array<std::uint8_t, kChunkClocks> upEni{};
+    std::array<std::uint8_t, kChunkClocks> pn;
+    std::array<std::array<FrontEnd::Output, kChunkClocks>, 4> fe;
+    std::array<unsigned, 4> feCount{};
+};
+
+namespace {
 
 unsigned clocksPerPeriod(std::uint32_t serialClock) {
     unsigned code = serialClock & 7u;
@@ -20,7 +35,9 @@ unsigned timingOffsetWidth(std::uint32_t reg10) {
     return kWidth[(reg10 >> 12) & 7u];
 }
 
-struct Configs {
+}  // namespace
+
+struct SignalPath::Configs {
     std::array<FrontEndConfig, 4> fe;
     std::array<EngineConfig, 4> engine;
     std::array<AgcConfig, 4> agc;
@@ -33,10 +50,11 @@ struct Configs {
     unsigned q = 0;
 };
 
-}  // namespace
-
 SignalPath::SignalPath(Chip& chip, InputGenerator& inputs)
-    : chip_(chip), inputs_(inputs), state_(std::make_unique<SignalPathState>()) {}
+    : chip_(chip),
+      inputs_(inputs),
+      state_(std::make_unique<SignalPathState>()),
+      chunk_(std::make_unique<Chunk>()) {}
 
 SignalPath::~SignalPath() = default;
 
@@ -210,43 +228,89 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
     st.pins.overrideWord = pinTest;
 
     std::uint16_t upWord = static_cast<std::uint16_t>(chip_.chipWide(kUpInput));
-    std::uint32_t routing = cfg.routing;
-    bool testInput = (routing >> 11) & 1u;
+    Chunk& b = *chunk_;
+    b.upWord.fill(upWord);
 
-    for (std::int64_t n = from; n < to; ++n) {
-        if (cfg.pnRuns) {
-            std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
-            st.pn = ((st.pn << 1) | fb) & 0x7FFFFFu;
-            st.pnBit = fb;
-        }
+    for (std::int64_t start = from; start < to; start += kChunkClocks) {
+        unsigned count = static_cast<unsigned>(std::min<std::int64_t>(kChunkClocks, to - start));
+        // The ENI pulse of a 0xF807 write is on the first clock after it.
         bool upPulse = st.upPulsePending;
         st.upPulsePending = false;
-        inputs_.clock(n, clkHz, cfg.readMask);
+        b.upEni[0] = upPulse;
+        for (unsigned p = 0; p < 4; ++p)
+            if (cfg.readMask & (1u << p))
+                inputs_.generate(p, start, count, clkHz, b.word[p].data(), b.exponent[p].data(),
+                                 b.eni[p].data());
+        for (unsigned k = 0; k < count; ++k) {
+            if (cfg.pnRuns) {
+                std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
+                st.pn = ((st.pn << 1) | fb) & 0x7FFFFFu;
+                st.pnBit = fb;
+            }
+            b.pn[k] = st.pnBit;
+        }
+        for (unsigned c = 0; c < 4; ++c) {
+            const FrontEndConfig& f = cfg.fe[c];
+            bool up = f.source >= 4;
+            b.feCount[c] = st.ch[c].frontEnd.runChunk(
+                f, count, up ? b.upWord.data() : b.word[f.source].data(),
+                up ? b.upExponent.data() : b.exponent[f.source].data(),
+                up ? b.upEni.data() : b.eni[f.source].data(), b.pn.data(), b.fe[c].data());
+        }
+        {
+            unsigned p = cfg.detector.source;
+            bool up = p >= 4;
+            const std::uint16_t* w = up ? b.upWord.data() : b.word[p].data();
+            const std::uint8_t* x = up ? b.upExponent.data() : b.exponent[p].data();
+            const std::uint8_t* e = up ? b.upEni.data() : b.eni[p].data();
+            for (unsigned k = 0; k < count; ++k) st.detector.clock(cfg.detector, w[k], x[k], e[k]);
+        }
+        b.upEni[0] = 0;
+        processEvents(start, count, upPulse, upWord, cfg, programs);
+    }
+    for (unsigned c = 0; c < 4; ++c)
+        st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
+}
 
-        // Front ends.
+void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
+                               std::uint16_t upWord, const Configs& cfg,
+                               const std::array<const EngineProgram*, 4>& programs) {
+    SignalPathState& st = *state_;
+    Chunk& b = *chunk_;
+    std::uint32_t routing = cfg.routing;
+    bool testInput = (routing >> 11) & 1u;
+    std::int64_t end = start + count;
+    std::array<unsigned, 4> feNext{};
+    std::int64_t n = start;
+    while (n < end) {
+        // Next clock on which anything but the front ends happens.
+        std::int64_t t = end;
+        if (upPulse && testInput) t = start;
+        for (unsigned c = 0; c < 4; ++c) {
+            if (feNext[c] < b.feCount[c])
+                t = std::min<std::int64_t>(t, start + b.fe[c][feNext[c]].index);
+            const ChannelRuntime& r = st.ch[c];
+            if (r.engine.pendingDelivery()) t = std::min(t, r.engine.deliveryTime());
+            t = std::min(t, r.fifo.nextTick);
+        }
+        if (t < n) t = n;
+        if (t >= end) break;
+        n = t;
         std::array<bool, 4> feValid{};
         std::array<EngineSample, 4> fe{};
         for (unsigned c = 0; c < 4; ++c) {
-            const FrontEndConfig& f = cfg.fe[c];
-            ClockInputs in;
-            if (f.source < 4) {
-                in = {inputs_.word(f.source), inputs_.exponent(f.source),
-                      inputs_.eni(f.source, n, clkHz), st.pnBit};
-            } else {
-                in = {upWord, 0, upPulse, st.pnBit};
+            if (feNext[c] < b.feCount[c] && start + b.fe[c][feNext[c]].index == n) {
+                fe[c] = {b.fe[c][feNext[c]].i, b.fe[c][feNext[c]].q};
+                feValid[c] = true;
+                ++feNext[c];
             }
-            feValid[c] = st.ch[c].frontEnd.clock(f, in, fe[c].i, fe[c].q);
         }
-
-        // Engines in order; an engine's destination-2 outputs of this clock
-        // reach the next engine through the cascade buses at once.
-        std::array<std::vector<EngineSample>*, 4> eo{};
+        bool pulseNow = upPulse && n == start;
         std::array<std::vector<EngineSample>, 4>& eoBuf = eoScratch_;
         for (unsigned k = 0; k < 4; ++k) {
             ChannelRuntime& r = st.ch[k];
             ChannelMemory& mem = chip_.channel(k);
             eoBuf[k].clear();
-            eo[k] = &eoBuf[k];
             // (1) outputs of a run completing now
             if (r.engine.deliveryDue(n)) {
                 if (!cfg.engine[k].held) {
@@ -269,47 +333,44 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
             auto feed = [&](const EngineSample& x) {
                 r.engine.input(x, n, cfg.engine[k], *programs[k], mem);
             };
-            auto feedBus = [&](int bus) {
-                // Bus A = 0, B = 1, C = 2.
-                auto busA = [&]() {
-                    if ((routing >> 12) & 1u) {
-                        for (const auto& x : eoBuf[0]) feed(x);
-                    } else if (feValid[0]) {
-                        feed(fe[0]);
-                    }
-                };
-                auto busB = [&]() {
-                    if ((routing >> 13) & 1u) {
-                        for (const auto& x : eoBuf[1]) feed(x);
-                    } else {
-                        busA();
-                    }
-                };
-                if (bus == 0)
+            auto feedAll = [&](const std::vector<EngineSample>& v) {
+                for (const auto& x : v) feed(x);
+            };
+            auto busA = [&]() {
+                if ((routing >> 12) & 1u)
+                    feedAll(eoBuf[0]);
+                else if (feValid[0])
+                    feed(fe[0]);
+            };
+            auto busB = [&]() {
+                if ((routing >> 13) & 1u)
+                    feedAll(eoBuf[1]);
+                else
                     busA();
-                else if (bus == 1)
-                    busB();
-                else {
-                    unsigned sel = (routing >> 14) & 3u;
-                    if (sel == 1) {
-                        for (const auto& x : eoBuf[2]) feed(x);
-                    } else if (sel == 2) {
-                        if (feValid[2]) feed(fe[2]);
-                    } else {
-                        busB();
-                    }
-                }
             };
             if (k == 0) {
                 if (testInput) {
-                    if (upPulse)
+                    if (pulseNow)
                         feed({static_cast<std::int32_t>(static_cast<std::int16_t>(upWord)) * 256,
                               0});
                 } else if (feValid[0]) {
                     feed(fe[0]);
                 }
             } else if ((routing >> (11 - k)) & 1u) {
-                feedBus(static_cast<int>(k) - 1);
+                if (k == 1) {
+                    busA();
+                } else if (k == 2) {
+                    busB();
+                } else {
+                    unsigned sel = (routing >> 14) & 3u;
+                    if (sel == 1)
+                        feedAll(eoBuf[2]);
+                    else if (sel == 2) {
+                        if (feValid[2]) feed(fe[2]);
+                    } else {
+                        busB();
+                    }
+                }
             } else if (feValid[k]) {
                 feed(fe[k]);
             }
@@ -319,16 +380,8 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
                 popFifo(k, n, *programs[k], cfg.agc[k], cfg.fmt[k], cfg.q);
             }
         }
-        if (cfg.detector.source < 4) {
-            unsigned p = cfg.detector.source;
-            st.detector.clock(cfg.detector, inputs_.word(p), inputs_.exponent(p),
-                              inputs_.eni(p, n, clkHz));
-        } else {
-            st.detector.clock(cfg.detector, upWord, 0, upPulse);
-        }
+        ++n;
     }
-    for (unsigned c = 0; c < 4; ++c)
-        st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
 }
 
 void SignalPath::pushFifo(unsigned c, const EngineOutput& o, const EngineProgram& program) {

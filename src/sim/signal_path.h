@@ -59,7 +59,13 @@ class SignalPath {
     SignalPathState& state() { return *state_; }
     const SignalPathState& state() const { return *state_; }
 
+    static constexpr unsigned kChunkClocks = 4096;
+
   private:
+    struct Configs;
+    struct Chunk;
+    void processEvents(std::int64_t start, unsigned count, bool upPulse, std::uint16_t upWord,
+                       const Configs& cfg, const std::array<const EngineProgram*, 4>& programs);
     const EngineProgram& program(unsigned c);
     void resetEngine(unsigned c);
     void resetOutput(unsigned c, std::int64_t boardTime);
@@ -73,6 +79,7 @@ class SignalPath {
     Chip& chip_;
     InputGenerator& inputs_;
     std::unique_ptr<SignalPathState> state_;
+    std::unique_ptr<Chunk> chunk_;
     std::array<std::vector<EngineSample>, 4> eoScratch_;
     std::uint64_t syncOutPulses_ = 0;
 };
