@@ -26,12 +26,12 @@ std::string targetOf(const std::string& path) {
     return target.string();
 }
 
+// Short and independent of the target's name, so that a target name near
+// the file system's length limit still gets a temporary beside it.
 std::string temporaryNameFor(const std::string& path) {
     static std::atomic<unsigned> counter{0};
-    fs::path p(path);
-    std::string name = "." + p.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++);
-    return (p.parent_path() / name).string();
+    std::string name = ".qrx-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    return (fs::path(path).parent_path() / name).string();
 }
 
 bool writeAll(int fd, std::string_view content) {

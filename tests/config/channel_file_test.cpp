@@ -491,3 +491,26 @@ TEST_F(ChannelFileTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
 
 }  // namespace
 }  // namespace qrx
+
+namespace qrx {
+namespace {
+
+// File names up to the file system's limit save and load; longer ones are
+// refused by the system and reported like any other failed save.
+TEST_F(ChannelFileSaveFailureTest, FileNamesAtAndBeyondTheLengthLimit) {
+    const std::string longest = dir.path(std::string(253, 'n'));  // 255 with ".0"
+    ChannelConfig c = defaultsOf(0);
+    c.cicDecimation = 17;
+    EXPECT_EQ(saveChannelFile(console, c, longest, 0), 0);
+    ChannelConfig back;
+    loadChannelFile(console, back, longest, 0);
+    EXPECT_EQ(back.cicDecimation, 17);
+
+    const std::string tooLong = dir.path(std::string(254, 'n'));
+    console.addKey('x');
+    EXPECT_EQ(saveChannelFile(console, c, tooLong, 0), 1);
+    expectReportedWithKeyWait(tooLong + ".0");
+}
+
+}  // namespace
+}  // namespace qrx
