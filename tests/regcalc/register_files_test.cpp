@@ -319,6 +319,18 @@ TEST_F(ComputeCommand, FileThatCannotBeWrittenGivesStatus1WithoutAKeyPrompt) {
                                   " could not be read or written\n");
 }
 
+TEST_F(ComputeCommand, MissingCoefficientFileGivesStatus1AfterWritingTheSet) {
+    ConfigSet set;
+    set.channels[1].fir1Source = 0;
+    set.channels[1].fir1CoefFile = dir.path("absent");
+    MemoryConsole console;
+    ASSERT_EQ(saveChannelFile(console, set.channels[1], base(), 1), 0);
+    EXPECT_EQ(runComputeCommand(base(), messages), 1);
+    EXPECT_EQ(messages.str().rfind("COULD NOT OPEN FILE " + dir.path("absent.imp") + " \n", 0), 0u);
+    EXPECT_EQ(splitLines(dir.read("rx.r1")).size(), 349u);
+    EXPECT_EQ(splitLines(dir.read("rx.rtp")).size(), 42u);
+}
+
 TEST_F(ComputeCommand, ConfigurationErrorsAreShownButSucceed) {
     ConfigSet set;
     set.common.serialClockRate = 0;
