@@ -134,15 +134,8 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
                     static_cast<std::int16_t>(runAndDisplay(state.runDisplay, config, run));
             }
             return;
-        // Commands of the board, register and measurement subsystems join
-        // here; until one is wired its selection returns to the main menu.
-        case 112:
-        case 114:
-        case 115:
-        case 116:
-        case 117:
-            state.stateCode = kMainMenuCode;
-            return;
+        // Commands 110 to 117 (registers, board, measurement, test menu) add
+        // their case here; a code without one shows the main menu.
         default:
             showMenu(state, console);
             return;

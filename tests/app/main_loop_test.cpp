@@ -173,17 +173,13 @@ TEST_F(MainLoopTest, ExitClearsTheScreenAndReturnsZero) {
     EXPECT_EQ(console.dump(), std::string(Console::kRows, '\n'));
 }
 
-TEST_F(MainLoopTest, CommandsNotWiredReturnToTheMainMenu) {
+TEST_F(MainLoopTest, CodesWithoutARowShowTheMainMenu) {
     start();
-    for (int code : {110, 111, 112, 113, 114, 115, 116, 117}) {
-        state.stateCode = static_cast<std::int16_t>(code);
-        EXPECT_EQ(runPasses(1), std::vector<int>{100}) << code;
-    }
-    // Codes without a row show the main menu.
     state.stateCode = 118;
     console.addLine("9");
     console.addFileCancel();
     EXPECT_EQ(runPasses(2), (std::vector<int>{109, 100}));
+    EXPECT_EQ(console.fileRequests().size(), 1u);
 }
 
 class CopyChannelTest : public MainLoopTest {
