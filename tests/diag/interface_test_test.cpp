@@ -45,7 +45,10 @@ TEST_P(InterfaceTest, PrintsSuccessOrOneLinePerCorruptedValue) {
     sim::SimFaults faults;
     faults.stuckDataBit = c.stuckBit;
     faults.stuckDataLevel = c.stuckLevel;
-    SimBench bench(c.chip, faults, c.port);
+    // Every USB command waits out a flush of its reply pipes; with the chip
+    // clock running the board would simulate all that time.
+    SimBench bench(c.chip, faults, c.port,
+                   c.port == kUsbBoard0 ? ChipClock::Stopped : ChipClock::Running);
     bench.console.addKey('x');
     DiagTarget target = bench.target();
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "board/board_access.h"
 #include "diag/diag_target.h"
@@ -29,12 +31,19 @@ class SteppedClock : public Clock {
 constexpr std::int16_t kLpt1 = 888;
 constexpr std::int16_t kUsbBoard0 = 0;
 
+// Stopped: the board's oscillator is so slow that no chip clock passes
+// during a test. Register and memory accesses do not need the clock, and
+// tests with hundreds of thousands of accesses then run in seconds.
+enum class ChipClock { Running, Stopped };
+
 struct SimBench {
-    explicit SimBench(sim::ChipType chip, sim::SimFaults faults = {}, std::int16_t port = kLpt1)
+    explicit SimBench(sim::ChipType chip, sim::SimFaults faults = {}, std::int16_t port = kLpt1,
+                      ChipClock chipClock = ChipClock::Running)
         : port(port) {
         sim::SimBoardOptions options;
         options.chip = chip;
         options.faults = faults;
+        if (chipClock == ChipClock::Stopped) options.signal.clocks.oscillatorHz = 1;
         board = sim::makeSimEvalBoard(clock, options);
         ports = std::make_unique<sim::SimPortIoProvider>(*board, transportFaults);
         usb = std::make_unique<sim::SimUsbDeviceProvider>(*board, transportFaults, clock);
@@ -53,5 +62,26 @@ struct SimBench {
     std::unique_ptr<BoardAccess> access;
     std::int16_t port;
 };
+
+}  // namespace qrx::test
+
+namespace qrx::test {
+
+using ChipWrites = std::vector<std::pair<std::uint16_t, std::uint32_t>>;
+
+// Chip writes the board saw since its log was last cleared.
+inline ChipWrites chipWrites(const sim::SimEvalBoard& board) {
+    ChipWrites writes;
+    for (const sim::ChipWrite& w : board.writeLog()) writes.emplace_back(w.address, w.value);
+    return writes;
+}
+
+// The values written to one chip address, in order.
+inline std::vector<std::uint32_t> writesTo(const sim::SimEvalBoard& board, std::uint16_t address) {
+    std::vector<std::uint32_t> values;
+    for (const sim::ChipWrite& w : board.writeLog())
+        if (w.address == address) values.push_back(w.value);
+    return values;
+}
 
 }  // namespace qrx::test

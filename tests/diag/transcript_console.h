@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/memory_console.h"
 
@@ -25,17 +26,21 @@ class TranscriptConsole : public MemoryConsole {
         return MemoryConsole::keyAvailable();
     }
     void clearScreen() override {
+        pages_.push_back(std::move(transcript_));
         transcript_.clear();
         MemoryConsole::clearScreen();
     }
 
     // Text written since the last clear of the screen.
     const std::string& transcript() const { return transcript_; }
+    // Text written between earlier clears, oldest first.
+    const std::vector<std::string>& pages() const { return pages_; }
     void setIdlePolls(int polls) { idlePolls_ = polls; }
     int idlePollsLeft() const { return idlePolls_; }
 
   private:
     std::string transcript_;
+    std::vector<std::string> pages_;
     int idlePolls_ = 0;
 };
 
