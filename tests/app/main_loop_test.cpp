@@ -310,6 +310,26 @@ TEST_F(LoadSaveTest, SaveWritesTheFiveFilesNamedFromTheChosenPath) {
     EXPECT_EQ(loaded.common, state.common);
 }
 
+// The register value files of Compute are named from the set just saved;
+// a relative set name is taken in the start-up directory even when a command
+// in between changed the current directory.
+TEST_F(LoadSaveTest, ComputeAfterSaveNamesTheRegisterFilesFromTheSavedSet) {
+    std::filesystem::create_directory(dir.path("sets"));
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    console.addLines({"9"});
+    console.addFileChoice("sets/rx2.top");
+    std::vector<int> codes = runPasses(2);
+    std::filesystem::current_path("/");
+    console.addLines({"10"});
+    for (int code : runPasses(2)) codes.push_back(code);
+    std::filesystem::current_path(cwd);
+
+    EXPECT_EQ(codes, (std::vector<int>{109, 100, 110, 100}));
+    for (const char* ext : {".0", ".top", ".r0", ".r1", ".r2", ".r3", ".rtp", ".sta"})
+        EXPECT_TRUE(std::filesystem::exists(dir.path(std::string("sets/rx2") + ext))) << ext;
+}
+
 TEST_F(LoadSaveTest, CancelledSaveWritesNothing) {
     console.addFileCancel();
     saveConfigurationSet(state, console);
