@@ -286,8 +286,14 @@ TEST_F(ProgramBoardTest, ComputedSetEndsUpInTheSimulatedChip) {
             auto sim = sim::makeSimEvalBoard(clock, options);
             sim::TransportFaults f;
             sim::SimPortIoProvider p(*sim, f);
-            sim::SimUsbDeviceProvider u(*sim, f, clock);
+            // USB waits run on a clock of their own, so that the board does
+            // not simulate the opening's empty-pipe waits.
+            ManualClock usbWaits;
+            sim::SimUsbDeviceProvider u(*sim, f, usbWaits);
             BoardAccess a(screen, clock, p, u);
+            // No clock selected, reset released: the chip takes writes but
+            // does not spend the test's time running its signal path.
+            ASSERT_EQ(a.writeBoardRegister(port, 0, 0, 0x0001), 0);
             programBoard(screen, a, port, 0, base, image, cfg);
             ASSERT_TRUE(screen.messageBoxes().empty()) << screen.messageBoxes()[0].caption;
 
