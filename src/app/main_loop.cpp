@@ -120,8 +120,8 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
             state.common.boardSelect = 0;
             if (devices.board) {
                 CaptureContext context{console, *devices.board, {}};
-                dataCaptureMenu(context, state.common.boardPort, 0, state.common,
-                                state.commonLower, state.commonUpper, state.sweepSettings);
+                dataCaptureMenu(context, state.common.boardPort, 0, state.common, state.commonLower,
+                                state.commonUpper, state.sweepSettings);
             }
             state.stateCode = kMainMenuCode;
             return;
