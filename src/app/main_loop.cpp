@@ -17,6 +17,7 @@
 #include "config/level_detector_menu.h"
 #include "config/output_menu.h"
 #include "config/sync_menu.h"
+#include "diag/test_menu.h"
 #include "measure/data_capture.h"
 #include "measure/run_display.h"
 #include "regcalc/register_files.h"
@@ -133,6 +134,13 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
                 state.stateCode =
                     static_cast<std::int16_t>(runAndDisplay(state.runDisplay, config, run));
             }
+            return;
+        case 115:
+            state.common.boardSelect = 0;
+            if (devices.board)
+                runTestMenu(console, *devices.board, state.common.boardPort,
+                            state.common.boardSelect, state.common);
+            state.stateCode = kMainMenuCode;
             return;
         // Commands 110 to 117 (registers, board, measurement, test menu) add
         // their case here; a code without one shows the main menu.
