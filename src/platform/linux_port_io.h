@@ -1,0 +1,34 @@
+// Parallel-port access on Linux: ppdev (/dev/parportN, whose base address is
+// listed under /proc/sys/dev/parport) when a port with the requested base
+// exists, else direct port I/O through ioperm when the process may, else an
+// explanation of how to get access.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "board/port_io.h"
+
+namespace qrx {
+
+// The number N of the parportN directory under `procDir` whose base-addr
+// starts with `base`; empty when there is none.
+std::optional<int> findParportByBase(const std::string& procDir, std::uint32_t base);
+
+class LinuxPortIoProvider final : public PortIoProvider {
+  public:
+    explicit LinuxPortIoProvider(std::string procDir = "/proc/sys/dev/parport",
+                                 std::string devDir = "/dev");
+    ~LinuxPortIoProvider() override;
+    PortIo* portAt(std::uint32_t base, std::string& whyNot) override;
+
+  private:
+    std::string procDir_;
+    std::string devDir_;
+    std::map<std::uint32_t, std::unique_ptr<PortIo>> open_;
+};
+
+}  // namespace qrx
