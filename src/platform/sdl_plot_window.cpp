@@ -40,7 +40,8 @@ SdlPlotWindow::~SdlPlotWindow() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    // No SDL_Quit: the window lives until the process ends, and unloading
+    // the video libraries then only loses track of what they still hold.
 }
 
 void SdlPlotWindow::post(std::function<void()> command) {

@@ -23,6 +23,11 @@ std::string formatV(const char* format, va_list args) {
 
 }  // namespace
 
+void Console::discardPendingInput() {
+    // Bounded, so a console that always reports a key cannot hold us here.
+    for (int i = 0; i < 4096 && keyAvailable(); ++i) readKey();
+}
+
 void Console::print(const char* format, ...) {
     va_list args;
     va_start(args, format);

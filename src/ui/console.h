@@ -48,6 +48,10 @@ public:
     // Next key as one byte; an extended key arrives as 224, then its scan code.
     virtual int readKey() = 0;
     virtual void sleepMs(std::int16_t milliseconds) = 0;
+    // Drops keys typed ahead (Run and Display does this on its way out). A
+    // console fed line by line keeps its unread lines: they are the rest of a
+    // script, not keys typed ahead.
+    virtual void discardPendingInput();
 
     // A framed box over the screen with the caption as title; waits for the
     // operator, then restores the screen beneath.

@@ -83,6 +83,11 @@ int MemoryConsole::readKey() {
     return key;
 }
 
+void MemoryConsole::discardPendingInput() {
+    pendingKeys_.clear();
+    while (!script_.empty() && script_.front().kind == ItemKind::Key) script_.pop_front();
+}
+
 void MemoryConsole::sleepMs(std::int16_t milliseconds) {
     if (milliseconds > 0) totalSleepMs_ += milliseconds;
 }

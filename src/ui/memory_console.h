@@ -79,6 +79,8 @@ class MemoryConsole : public Console {
     bool keyAvailable() override;
     int readKey() override;
     void sleepMs(std::int16_t milliseconds) override;
+    // Drops scripted keys waiting at the front of the script; lines stay.
+    void discardPendingInput() override;
     void messageBox(std::string_view caption, std::string_view text, MessageIcon icon) override;
     bool chooseFile(std::string& path, FileKind kind, bool forSaving) override;
     void setTitle(std::string_view title) override { titles_.emplace_back(title); }

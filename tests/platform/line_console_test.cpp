@@ -99,6 +99,15 @@ TEST_F(LineConsoleOnPipe, EveryKeyWaitAndMessageBoxTakesOneLine) {
     EXPECT_THROW(c.readKey(), ConsoleInputEnded);
 }
 
+TEST_F(LineConsoleOnPipe, DiscardingTypedAheadKeysKeepsTheRestOfTheScript) {
+    LineConsole& c = start("<up>\n9\n20\n");
+    EXPECT_EQ(c.readKey(), 224);
+    c.discardPendingInput();  // the scan code of <up> was typed ahead
+    EXPECT_EQ(c.readKey(), '9');
+    c.discardPendingInput();
+    EXPECT_EQ(c.readLine(80), "20");
+}
+
 TEST_F(LineConsoleOnPipe, ReadLineLimits) {
     LineConsole& c = start("123456789012345678\n");
     EXPECT_THROW(c.readLine(300), ProgramExit);

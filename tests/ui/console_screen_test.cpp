@@ -136,6 +136,15 @@ TEST(ConsoleKeys, LinesStandForKeysWhereAKeyIsAwaited) {
     EXPECT_EQ(console.readKey(), '9');
 }
 
+TEST(ConsoleKeys, DiscardDropsKeysTypedAheadButNotLines) {
+    MemoryConsole console;
+    console.addExtendedKey(72).addKey('9').addLine("20").addKey('x');
+    EXPECT_EQ(console.readKey(), 224);
+    console.discardPendingInput();
+    EXPECT_EQ(console.readLine(80), "20");
+    EXPECT_EQ(console.readKey(), 'x');
+}
+
 TEST(ConsoleScript, WrongKindOfInputFailsTheTestLoudly) {
     MemoryConsole console;
     console.addKey('1');
