@@ -141,5 +141,19 @@ TEST(MemoryTestFaults, StuckHighInstructionBitFailsTheZeroCheckToo) {
     EXPECT_EQ(transcript.find("Okay"), std::string::npos);
 }
 
+// Without a board every read fails: the test still runs to its end, with
+// one error box for the whole command and no okay line.
+TEST(MemoryTestFaults, MissingBoardRunsToTheEndWithOneErrorBox) {
+    SimBench bench(sim::ChipType::Qrx74310, {}, kLpt1, ChipClock::Stopped);
+    bench.transportFaults.noBoard = true;
+
+    const std::string transcript = runMemoryTestOn(bench);
+
+    EXPECT_EQ(bench.console.messageBoxes().size(), 1u);
+    EXPECT_EQ(transcript.find("okay"), std::string::npos);
+    EXPECT_EQ(transcript.find("Okay"), std::string::npos);
+    EXPECT_EQ(transcript.substr(transcript.size() - 11), "Press a key");
+}
+
 }  // namespace
 }  // namespace qrx::test
