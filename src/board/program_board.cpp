@@ -57,14 +57,14 @@ void registerWrites(const RegisterImage& image, int n, Writes& out) {
 
 }  // namespace
 
-void programBoard(Console& console, BoardAccess& board, std::int16_t port, std::int16_t select,
-                  const std::string& basePath, RegisterImage& registerImage,
-                  const CommonConfig& common) {
+int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t port,
+                          std::int16_t select, const std::string& basePath,
+                          RegisterImage& registerImage, const CommonConfig& common) {
     constexpr const char* kNotLoaded = "REGISTERS NOT LOADED.    PRESS A KEY \n";
     const std::string common_path = fileName(basePath, ".rtp");
     if (!readCommonRegisterFile(common_path, registerImage)) {
         cannotOpen(console, common_path, kNotLoaded);
-        return;
+        return 1;
     }
     ProgressLine progress(console, "Programming the board", kTotalWrites);
     int done = 0;
@@ -81,7 +81,7 @@ void programBoard(Console& console, BoardAccess& board, std::int16_t port, std::
         if (!contents) {
             progress.finish();
             cannotOpen(console, path, kNotLoaded);
-            return;
+            return 1;
         }
         board.writeChipRegister(port, select, channelAddress(n, 10),
                                 registerImage[32 * n + 10] | 0x80000000u);
@@ -113,17 +113,24 @@ void programBoard(Console& console, BoardAccess& board, std::int16_t port, std::
     }
     board.clock().sleepMs(1);
     board.writeChipRegister(port, select, 0xF809, 0);
+    return 0;
 }
 
-void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int16_t select,
-                    const std::string& basePath, RegisterImage& registerImage) {
+void programBoard(Console& console, BoardAccess& board, std::int16_t port, std::int16_t select,
+                  const std::string& basePath, RegisterImage& registerImage,
+                  const CommonConfig& common) {
+    programBoardFromFiles(console, board, port, select, basePath, registerImage, common);
+}
+
+int writeBatchFileFromFiles(Console& console, Clock& clock, std::int16_t port, std::int16_t select,
+                            const std::string& basePath, RegisterImage& registerImage) {
     constexpr const char* kPressKey = "    PRESS A KEY \n";
     const std::string batPath = fileName(basePath, ".bat");
     {
         std::FILE* probe = std::fopen(batPath.c_str(), "a");
         if (!probe) {
             cannotOpen(console, batPath, kPressKey);
-            return;
+            return 1;
         }
         std::fclose(probe);
     }
@@ -137,18 +144,18 @@ void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int1
     };
     // Whatever was gathered is saved, also when a file is missing.
     const auto save = [&] {
-        if (!replaceFileAtomically(batPath, text)) {
-            console.print("COULD NOT OPEN FILE %s \n", batPath.c_str());
-            console.print("%s", kPressKey);
-            console.readKey();
-        }
+        if (replaceFileAtomically(batPath, text)) return true;
+        console.print("COULD NOT OPEN FILE %s \n", batPath.c_str());
+        console.print("%s", kPressKey);
+        console.readKey();
+        return false;
     };
 
     const std::string commonPath = fileName(basePath, ".rtp");
     if (!readCommonRegisterFile(commonPath, registerImage)) {
         save();
         cannotOpen(console, commonPath, kPressKey);
-        return;
+        return 1;
     }
     Writes first, table;
     commonWrites(registerImage, first, table);
@@ -161,7 +168,7 @@ void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int1
         if (!contents) {
             save();
             cannotOpen(console, path, kPressKey);
-            return;
+            return 1;
         }
         line(channelAddress(n, 10), registerImage[32 * n + 10] | 0x80000000u);
         for (const ChipWord& w : contents->instructions) line(w.address, w.value);
@@ -174,7 +181,12 @@ void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int1
     }
     clock.sleepMs(1);
     line(0xF809, 0);
-    save();
+    return save() ? 0 : 1;
+}
+
+void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int16_t select,
+                    const std::string& basePath, RegisterImage& registerImage) {
+    writeBatchFileFromFiles(console, clock, port, select, basePath, registerImage);
 }
 
 }  // namespace qrx

@@ -26,4 +26,12 @@ void programBoard(Console& console, BoardAccess& board, std::int16_t port, std::
 void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int16_t select,
                     const std::string& basePath, RegisterImage& registerImage);
 
+// The same, returning 0 when every file was read (and, for the batch file,
+// written) and 1 otherwise; for commands without an operator.
+int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t port,
+                          std::int16_t select, const std::string& basePath,
+                          RegisterImage& registerImage, const CommonConfig& common);
+int writeBatchFileFromFiles(Console& console, Clock& clock, std::int16_t port, std::int16_t select,
+                            const std::string& basePath, RegisterImage& registerImage);
+
 }  // namespace qrx
