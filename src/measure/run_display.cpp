@@ -430,7 +430,7 @@ int runAndDisplay(RunDisplayState& state, const RunDisplayConfig& config,
     }
     // Keys typed for the plot are not menu input.
     Console& console = devices.console;
-    for (int i = 0; i < 4096 && console.keyAvailable(); ++i) console.readKey();
+    console.discardPendingInput();
     return 100;
 }
 
