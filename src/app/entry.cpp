@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,9 +15,12 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "board/board_access.h"
+#include "board/board_subcommands.h"
 #include "board/fpga_load.h"
 #include "platform/curses_console.h"
+#include "platform/libusb_device.h"
 #include "platform/line_console.h"
+#include "platform/linux_port_io.h"
 #include "platform/png_plot_surface.h"
 #include "platform/sdl_plot_window.h"
 #include "regcalc/compute_command.h"
@@ -43,11 +47,13 @@ std::string startUpDirectory() {
     return ec ? std::string(".") : dir;
 }
 
-// Real ports and USB devices are reached through platform code that is not
-// wired in yet; until it is, --board=hw reports that instead of failing later.
-std::string makeHardwareBoard(std::unique_ptr<PortIoProvider>&,
-                              std::unique_ptr<UsbDeviceProvider>&) {
-    return "this build cannot reach a real board yet; use --board=sim";
+// Real parallel ports through ppdev or ioperm, the USB interface through
+// libusb; access problems are reported when the board is first used.
+std::string makeHardwareBoard(std::unique_ptr<PortIoProvider>& ports,
+                              std::unique_ptr<UsbDeviceProvider>& usb) {
+    ports = std::make_unique<LinuxPortIoProvider>();
+    usb = makeBoardUsbProvider();
+    return {};
 }
 
 // The board the program talks to, chosen once from the command line and
@@ -159,9 +165,14 @@ int runMenus(const CommandLine& cl) {
 }
 
 int runBoardCommand(const CommandLine& cl) {
-    std::fprintf(stderr, "qrx-eval: %s is not available in this build yet\n",
-                 cl.action == CommandLine::Action::Program ? "program" : "batch");
-    return 1;
+    Clock& clock = systemClock();
+    if (cl.action == CommandLine::Action::Batch) return runBatchCommand(cl.target, clock, std::cerr);
+    BoardStack boardStack;
+    if (std::string error = makeBoardStack(cl, clock, boardStack); !error.empty()) {
+        std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
+        return 1;
+    }
+    return runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr);
 }
 
 }  // namespace
