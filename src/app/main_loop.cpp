@@ -7,6 +7,8 @@
 #include "app/config_set_commands.h"
 #include "app/main_menu.h"
 #include "board/board_access.h"
+#include "board/board_commands.h"
+#include "board/program_board.h"
 #include "config/agc_menu.h"
 #include "config/board_menu.h"
 #include "config/channel_file.h"
@@ -124,6 +126,32 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
                 dataCaptureMenu(context, state.common.boardPort, 0, state.common, state.commonLower,
                                 state.commonUpper, state.sweepSettings);
             }
+            state.stateCode = kMainMenuCode;
+            return;
+        case 112:
+            state.common.boardSelect = 0;
+            if (devices.board)
+                programBoard(console, *devices.board, state.common.boardPort,
+                             state.common.boardSelect, state.configName, state.registerImage,
+                             state.common);
+            state.stateCode = kMainMenuCode;
+            return;
+        case 114:
+            state.common.boardSelect = 0;
+            writeBatchFile(console, devices.clock, state.common.boardPort, state.common.boardSelect,
+                           state.configName, state.registerImage);
+            state.stateCode = kMainMenuCode;
+            return;
+        case 116:
+            if (devices.board)
+                selectDaSource(console, *devices.board, state.common.boardPort,
+                               state.common.boardSelect);
+            state.stateCode = kMainMenuCode;
+            return;
+        case 117:
+            if (devices.board)
+                initializeBoard(*devices.board, state.common.boardPort, state.workingDir,
+                                state.common.inputClockSource);
             state.stateCode = kMainMenuCode;
             return;
         case 113:
