@@ -5,18 +5,28 @@
 
 namespace qrx::sim {
 
-const Phasor* ncoTable() {
-    static const std::vector<Phasor> table = [] {
-        constexpr double kPi = 3.14159265358979323846;
-        constexpr unsigned kSize = 1u << 20;
-        constexpr double kAmplitude = (1 << 17) - 1;
-        std::vector<Phasor> t(kSize);
-        for (unsigned idx = 0; idx < kSize; ++idx) {
-            double angle = 2.0 * kPi * idx / kSize;
-            // std::round rounds halves away from zero.
-            t[idx].cos = static_cast<std::int32_t>(std::round(kAmplitude * std::cos(angle)));
-            t[idx].sin = static_cast<std::int32_t>(std::round(kAmplitude * std::sin(angle)));
-        }
+namespace {
+
+constexpr unsigned kQuarter = 1u << 18;
+
+}  // namespace
+
+std::int32_t ncoTableEntryDirect(unsigned idx, bool sine) {
+    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kAmplitude = (1 << 17) - 1;
+    double angle = 2.0 * kPi * idx / (1u << 20);
+    // std::round rounds halves away from zero.
+    return static_cast<std::int32_t>(
+        std::round(kAmplitude * (sine ? std::sin(angle) : std::cos(angle))));
+}
+
+// A quarter wave is enough: no entry lies near a rounding tie, so the
+// symmetric entries round to the same integers as the direct formula (the
+// tests compare every entry).
+const std::int32_t* ncoQuarterTable() {
+    static const std::vector<std::int32_t> table = [] {
+        std::vector<std::int32_t> t(kQuarter + 1);
+        for (unsigned i = 0; i <= kQuarter; ++i) t[i] = ncoTableEntryDirect(i, false);
         return t;
     }();
     return table.data();

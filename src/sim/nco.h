@@ -10,10 +10,31 @@ struct Phasor {
     std::int32_t sin;
 };
 
+// round((2^17 - 1) cos(2 pi i / 2^20)) for i = 0 .. 2^18.
+const std::int32_t* ncoQuarterTable();
+// The table entry computed straight from its definition.
+std::int32_t ncoTableEntryDirect(unsigned idx, bool sine);
+
+inline std::int32_t ncoCos(const std::int32_t* quarter, unsigned idx) {
+    constexpr unsigned kQ = 1u << 18;
+    unsigned r = idx & (kQ - 1);
+    switch ((idx >> 18) & 3u) {
+        case 0:
+            return quarter[r];
+        case 1:
+            return -quarter[kQ - r];
+        case 2:
+            return -quarter[r];
+        default:
+            return quarter[kQ - r];
+    }
+}
+
 // Table entry for a 32-bit phase (index = phase[31:12]); amplitude 2^17 - 1.
-const Phasor* ncoTable();
 inline Phasor ncoPhasor(std::uint32_t phase) {
-    return ncoTable()[phase >> 12];
+    static const std::int32_t* quarter = ncoQuarterTable();
+    unsigned idx = phase >> 12;
+    return {ncoCos(quarter, idx), ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu)};
 }
 
 // rnd_k(v) = (v + 2^(k-1)) >> k, arithmetic.

@@ -2,6 +2,7 @@
 
 #include "sim/chip_model.h"
 #include "sim/input_generator.h"
+#include "sim/parallel_jobs.h"
 #include "sim/signal_path_state.h"
 
 namespace qrx::sim {
@@ -37,6 +38,23 @@ unsigned timingOffsetWidth(std::uint32_t reg10) {
 
 }  // namespace
 
+struct SignalPath::PortJob {
+    SignalPath* self;
+    Chunk* chunk;
+    std::int64_t start;
+    unsigned count;
+    double clkHz;
+    std::array<unsigned, 4> ports;
+    unsigned portCount;
+};
+
+struct SignalPath::ChannelJob {
+    SignalPath* self;
+    Chunk* chunk;
+    const Configs* cfg;
+    unsigned count;
+};
+
 struct SignalPath::Configs {
     std::array<FrontEndConfig, 4> fe;
     std::array<EngineConfig, 4> engine;
@@ -54,7 +72,8 @@ SignalPath::SignalPath(Chip& chip, InputGenerator& inputs)
     : chip_(chip),
       inputs_(inputs),
       state_(std::make_unique<SignalPathState>()),
-      chunk_(std::make_unique<Chunk>()) {}
+      chunk_(std::make_unique<Chunk>()),
+      jobs_(std::make_unique<ParallelJobs>()) {}
 
 SignalPath::~SignalPath() = default;
 
@@ -237,10 +256,11 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
         bool upPulse = st.upPulsePending;
         st.upPulsePending = false;
         b.upEni[0] = upPulse;
+        // Ports, then channels: each independent of the others of its kind.
+        PortJob portJob{this, &b, start, count, clkHz, {}, 0};
         for (unsigned p = 0; p < 4; ++p)
-            if (cfg.readMask & (1u << p))
-                inputs_.generate(p, start, count, clkHz, b.word[p].data(), b.exponent[p].data(),
-                                 b.eni[p].data());
+            if (cfg.readMask & (1u << p)) portJob.ports[portJob.portCount++] = p;
+        jobs_->run(&SignalPath::portJob, &portJob, portJob.portCount);
         for (unsigned k = 0; k < count; ++k) {
             if (cfg.pnRuns) {
                 std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
@@ -249,27 +269,41 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
             }
             b.pn[k] = st.pnBit;
         }
-        for (unsigned c = 0; c < 4; ++c) {
-            const FrontEndConfig& f = cfg.fe[c];
-            bool up = f.source >= 4;
-            b.feCount[c] = st.ch[c].frontEnd.runChunk(
-                f, count, up ? b.upWord.data() : b.word[f.source].data(),
-                up ? b.upExponent.data() : b.exponent[f.source].data(),
-                up ? b.upEni.data() : b.eni[f.source].data(), b.pn.data(), b.fe[c].data());
-        }
-        {
-            unsigned p = cfg.detector.source;
-            bool up = p >= 4;
-            const std::uint16_t* w = up ? b.upWord.data() : b.word[p].data();
-            const std::uint8_t* x = up ? b.upExponent.data() : b.exponent[p].data();
-            const std::uint8_t* e = up ? b.upEni.data() : b.eni[p].data();
-            for (unsigned k = 0; k < count; ++k) st.detector.clock(cfg.detector, w[k], x[k], e[k]);
-        }
+        ChannelJob channelJob{this, &b, &cfg, count};
+        jobs_->run(&SignalPath::channelJob, &channelJob, 5);
         b.upEni[0] = 0;
         processEvents(start, count, upPulse, upWord, cfg, programs);
     }
     for (unsigned c = 0; c < 4; ++c)
         st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
+}
+
+void SignalPath::portJob(void* context, unsigned index) {
+    auto& j = *static_cast<PortJob*>(context);
+    unsigned p = j.ports[index];
+    j.self->inputs_.generate(p, j.start, j.count, j.clkHz, j.chunk->word[p].data(),
+                             j.chunk->exponent[p].data(), j.chunk->eni[p].data());
+}
+
+void SignalPath::channelJob(void* context, unsigned index) {
+    auto& j = *static_cast<ChannelJob*>(context);
+    Chunk& b = *j.chunk;
+    SignalPathState& st = *j.self->state_;
+    if (index < 4) {
+        const FrontEndConfig& f = j.cfg->fe[index];
+        bool up = f.source >= 4;
+        b.feCount[index] = st.ch[index].frontEnd.runChunk(
+            f, j.count, up ? b.upWord.data() : b.word[f.source].data(),
+            up ? b.upExponent.data() : b.exponent[f.source].data(),
+            up ? b.upEni.data() : b.eni[f.source].data(), b.pn.data(), b.fe[index].data());
+        return;
+    }
+    unsigned p = j.cfg->detector.source;
+    bool up = p >= 4;
+    const std::uint16_t* w = up ? b.upWord.data() : b.word[p].data();
+    const std::uint8_t* x = up ? b.upExponent.data() : b.exponent[p].data();
+    const std::uint8_t* e = up ? b.upEni.data() : b.eni[p].data();
+    for (unsigned k = 0; k < j.count; ++k) st.detector.clock(j.cfg->detector, w[k], x[k], e[k]);
 }
 
 void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,

@@ -15,6 +15,7 @@ namespace qrx::sim {
 
 class Chip;
 class InputGenerator;
+class ParallelJobs;
 class SerialPins;
 struct SignalPathState;
 struct AgcConfig;
@@ -59,11 +60,15 @@ class SignalPath {
     SignalPathState& state() { return *state_; }
     const SignalPathState& state() const { return *state_; }
 
-    static constexpr unsigned kChunkClocks = 4096;
+    static constexpr unsigned kChunkClocks = 16384;
 
   private:
     struct Configs;
     struct Chunk;
+    struct PortJob;
+    struct ChannelJob;
+    static void portJob(void* context, unsigned index);
+    static void channelJob(void* context, unsigned index);
     void processEvents(std::int64_t start, unsigned count, bool upPulse, std::uint16_t upWord,
                        const Configs& cfg, const std::array<const EngineProgram*, 4>& programs);
     const EngineProgram& program(unsigned c);
@@ -80,6 +85,7 @@ class SignalPath {
     InputGenerator& inputs_;
     std::unique_ptr<SignalPathState> state_;
     std::unique_ptr<Chunk> chunk_;
+    std::unique_ptr<ParallelJobs> jobs_;
     std::array<std::vector<EngineSample>, 4> eoScratch_;
     std::uint64_t syncOutPulses_ = 0;
 };

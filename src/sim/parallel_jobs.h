@@ -1,0 +1,43 @@
+// Runs a batch of independent jobs on the calling thread and one helper
+// thread (the machine the simulator targets has two cores). The helper is
+// started once and sleeps between batches.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace qrx::sim {
+
+class ParallelJobs {
+  public:
+    using Job = void (*)(void* context, unsigned index);
+
+    explicit ParallelJobs(bool useHelper = true);
+    ~ParallelJobs();
+    ParallelJobs(const ParallelJobs&) = delete;
+    ParallelJobs& operator=(const ParallelJobs&) = delete;
+
+    // Runs job(context, i) for i in [0, count); returns when all are done.
+    void run(Job job, void* context, unsigned count);
+
+  private:
+    void helperLoop();
+    void work();
+
+    bool useHelper_;
+    std::thread helper_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+    bool helperBusy_ = false;
+    Job job_ = nullptr;
+    void* context_ = nullptr;
+    unsigned count_ = 0;
+    std::atomic<unsigned> next_{0};
+};
+
+}  // namespace qrx::sim
