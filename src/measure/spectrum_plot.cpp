@@ -34,11 +34,10 @@ void reportFileError(Console& console) {
     console.readKey();
 }
 
-// One trace column: erase the next column, grid dots and line, then a
-// segment per shown trace from the previous bin to bin k at x.
+// One trace column: grid dots and line, then a segment per shown trace from
+// the previous bin to bin k at x.
 void drawTraceColumn(const SpectrumState& state, Canvas& canvas, int x, int k, int previous,
                      int gridOrigin) {
-    canvas.drawLine(x + 1, kSpectrumTop, x + 1, kSpectrumBottom, kPlotWhite);
     for (int m = 0; m < 12; ++m) canvas.setPixel(x, 48 + 20 * m, kPlotBlue);
     if ((x - gridOrigin) % 32 == 0) canvas.drawLine(x, kSpectrumTop, x, kSpectrumBottom, kPlotBlue);
     if (state.showPeak)
@@ -87,8 +86,10 @@ std::vector<PlotText> plotHeaderTexts(const PlotHeaderFigures& figures) {
 }
 
 void drawPlotHeader(Canvas& canvas, const PlotHeaderFigures& figures) {
-    for (int y = 0; y <= 26; ++y) canvas.drawLine(1, y, 639, y, kPlotWhite);
-    for (int x = 270; x <= 329; ++x) canvas.drawLine(x, 25, x, 275, kPlotWhite);
+    // The white lines (1, y)->(639, y) for y 0..26 and (x, 25)->(x, 275) for
+    // x 270..329, as two fills.
+    canvas.fillRect(1, 0, 639, 27, kPlotWhite);
+    canvas.fillRect(270, 25, 330, 275, kPlotWhite);
 
     for (const PlotText& item : plotHeaderTexts(figures))
         text(canvas, item.x, item.y, item.text.c_str());
@@ -168,13 +169,14 @@ void computeSpectrum(SpectrumState& state) {
 }
 
 void drawSpectrumTraces(const SpectrumState& state, Canvas& canvas) {
-    for (int x : {376, 377}) canvas.drawLine(x, kSpectrumTop, x, kSpectrumBottom, kPlotWhite);
+    // Each column is erased just before it is drawn, and nothing is drawn
+    // into a column ahead of its erasing: erasing all columns first (376 up to
+    // 631, one fill in raster order) gives the same picture, faster.
+    canvas.fillRect(376, kSpectrumTop, 632, kSpectrumBottom, kPlotWhite);
     // Negative offsets (bins 129..255) left of the centre; bin 128 only
     // starts the first segment.
     for (int k = 129; k <= 255; ++k) drawTraceColumn(state, canvas, k + 248, k, k - 1, 376);
 
-    for (int x : {kCentreColumn, kCentreColumn + 1})
-        canvas.drawLine(x, kSpectrumTop, x, kSpectrumBottom, kPlotWhite);
     canvas.drawLine(kCentreColumn, 27, kCentreColumn, 286, kPlotBlue);
     if (state.showPeak)
         canvas.drawLine(503, spectrumRow(state.peakDb[255]), 504, spectrumRow(state.peakDb[0]),

@@ -5,9 +5,12 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qrx {
 
@@ -78,24 +81,17 @@ class CanvasFont {
 
     // Draws the glyph's set bits with the cell's top-left corner at (x, y).
     void drawGlyph(Canvas& canvas, int x, int y, unsigned char ch, std::uint32_t colour) {
-        if (face_ == nullptr) return;
-        if (FT_Load_Char(face_, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return;
-        FT_GlyphSlot slot = face_->glyph;
-        if (slot->format != FT_GLYPH_FORMAT_BITMAP) return;
-        if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO &&
-            FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
-            return;
-        const FT_Bitmap& bitmap = slot->bitmap;
-        int originX = x + slot->bitmap_left;
-        int originY = y + ascent_ - slot->bitmap_top;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-            int py = originY + static_cast<int>(row);
+        const Glyph& glyph = glyphFor(ch);
+        int originX = x + glyph.left;
+        int originY = y + ascent_ - glyph.top;
+        for (int row = 0; row < glyph.rows; ++row) {
+            int py = originY + row;
             // Glyph parts that stick out of the cell are clipped like the cell.
             if (py < y || py >= y + Canvas::kFontHeight) continue;
-            for (unsigned column = 0; column < bitmap.width; ++column) {
-                if ((line[column >> 3] & (0x80 >> (column & 7))) == 0) continue;
-                int px = originX + static_cast<int>(column);
+            const std::uint8_t* bits = glyph.bits.data() + row * glyph.width;
+            for (int column = 0; column < glyph.width; ++column) {
+                if (bits[column] == 0) continue;
+                int px = originX + column;
                 if (px < x || px >= x + advance_) continue;
                 canvas.setPixel(px, py, colour);
             }
@@ -103,6 +99,48 @@ class CanvasFont {
     }
 
   private:
+    // A rendered character: one byte per pixel, row-major.
+    struct Glyph {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int rows = 0;
+        std::vector<std::uint8_t> bits;
+    };
+
+    // Rendering once per character keeps text cheap enough to redraw every
+    // frame.
+    const Glyph& glyphFor(unsigned char ch) {
+        std::optional<Glyph>& cached = glyphs_[ch];
+        if (!cached) cached = render(ch);
+        return *cached;
+    }
+
+    Glyph render(unsigned char ch) {
+        Glyph glyph;
+        if (face_ == nullptr) return glyph;
+        if (FT_Load_Char(face_, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return glyph;
+        FT_GlyphSlot slot = face_->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP) return glyph;
+        if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO &&
+            FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+            return glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        glyph.left = slot->bitmap_left;
+        glyph.top = slot->bitmap_top;
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.rows = static_cast<int>(bitmap.rows);
+        glyph.bits.resize(static_cast<std::size_t>(glyph.width) * glyph.rows);
+        for (int row = 0; row < glyph.rows; ++row) {
+            const unsigned char* line = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
+            for (int column = 0; column < glyph.width; ++column)
+                glyph.bits[static_cast<std::size_t>(row) * glyph.width + column] =
+                    (line[column >> 3] & (0x80 >> (column & 7))) != 0;
+        }
+        return glyph;
+    }
+
+    std::array<std::optional<Glyph>, 256> glyphs_;
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
     int ascent_ = 12;
@@ -141,6 +179,28 @@ void Canvas::fillRect(int left, int top, int right, int bottom, std::uint32_t co
 }
 
 void Canvas::drawLine(int x1, int y1, int x2, int y2, std::uint32_t colour) {
+    colour &= 0x00FFFFFFu;
+    // Straight lines (most of the picture) are written directly.
+    if (y1 == y2) {
+        if (y1 < 0 || y1 >= kHeight || x1 == x2) return;
+        int from = x1 < x2 ? x1 : x2 + 1;  // the end point is left out
+        int to = x1 < x2 ? x2 - 1 : x1;
+        from = std::max(from, 0);
+        to = std::min(to, kWidth - 1);
+        std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y1) * kWidth;
+        for (int x = from; x <= to; ++x) row[x] = colour;
+        return;
+    }
+    if (x1 == x2) {
+        if (x1 < 0 || x1 >= kWidth) return;
+        int from = y1 < y2 ? y1 : y2 + 1;
+        int to = y1 < y2 ? y2 - 1 : y1;
+        from = std::max(from, 0);
+        to = std::min(to, kHeight - 1);
+        std::uint32_t* pixel = pixels_.data() + static_cast<std::size_t>(from) * kWidth + x1;
+        for (int y = from; y <= to; ++y, pixel += kWidth) *pixel = colour;
+        return;
+    }
     // Bresenham along the major axis; the end point is the step not taken.
     int dx = std::abs(x2 - x1);
     int dy = std::abs(y2 - y1);
