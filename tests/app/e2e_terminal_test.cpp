@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,53 +91,89 @@ class OutputStream {
     std::string seen_;
 };
 
-TEST(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
-    if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/qrx-e2e-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(pattern));
-    const fs::path dir = pattern;
-    const fs::path fifo = dir / "screen.fifo";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    TmuxPane pane(dir);
-    const std::string tmuxSelf = "tmux -u -L " + pane.socket() + " -f /dev/null";
-    const std::string suppressions =
-        fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp";
-    {
-        std::ofstream script(dir / "run.sh");
-        script << tmuxSelf << " wait-for go\n"
-               << "cd '" << dir.string() << "'\n"
-               << "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LSAN_OPTIONS=suppressions='"
-               << suppressions << "' '" << QRX_BINARY << "' --board=sim\n"
-               << "status=$?\n"
-               << "echo \"qrx-exit=$status\"\n"
-               << "echo $status > exit\n"
-               << "stty -a > stty\n"
-               << tmuxSelf << " wait-for -S done\n";
+// The program in an 80 x 25 tmux pane, started once the test listens to the
+// pane's output; the shell around it records the exit status and the
+// terminal modes afterwards.
+class EndToEndTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!onPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+        char pattern[] = "/tmp/qrx-e2e-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern));
+        dir_ = pattern;
+        pane_ = std::make_unique<TmuxPane>(dir_);
+        const fs::path fifo = dir_ / "screen.fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string tmuxSelf = "tmux -u -L " + pane_->socket() + " -f /dev/null";
+        const std::string suppressions =
+            fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp";
+        {
+            std::ofstream script(dir_ / "run.sh");
+            // The shell outlives a Ctrl-C meant for the program.
+            script << "trap : INT\n"
+                   << tmuxSelf << " wait-for go\n"
+                   << "cd '" << dir_.string() << "'\n"
+                   << "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LSAN_OPTIONS=suppressions='"
+                   << suppressions << "' '" << QRX_BINARY << "' --board=sim\n"
+                   << "status=$?\n"
+                   << "echo \"qrx-exit=$status\"\n"
+                   << "echo $status > exit\n"
+                   << "stty -a > stty\n"
+                   << tmuxSelf << " wait-for -S done\n";
+        }
+        tmux("new-session -d -x 80 -y 25 -s e2e 'sh " + (dir_ / "run.sh").string() + "'");
+        tmux("pipe-pane -t e2e -o 'cat >> " + fifo.string() + "'");
+        tmux("wait-for -S go");
+        fd_ = ::open(fifo.c_str(), O_RDONLY);
+        ASSERT_GE(fd_, 0);
+        stream_ = std::make_unique<OutputStream>(fd_);
     }
-    pane.tmux("new-session -d -x 80 -y 25 -s e2e 'sh " + (dir / "run.sh").string() + "'");
-    pane.tmux("pipe-pane -t e2e -o 'cat >> " + fifo.string() + "'");
-    pane.tmux("wait-for -S go");
-    int fd = ::open(fifo.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    OutputStream stream(fd);
-    size_t at = stream.waitFor({"SELECTION:", "qrx-exit="}, 0);
-    ASSERT_NE(stream.seen().find("SELECTION:"), std::string::npos) << stream.seen();
+    void TearDown() override {
+        if (fd_ >= 0) ::close(fd_);
+        pane_.reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    std::string tmux(const std::string& args) { return pane_->tmux(args); }
+    std::vector<std::string> screen() { return lines(tmux("capture-pane -p -t e2e")); }
+    // Waits for the program to end; its exit status and terminal modes.
+    void waitForEnd(std::string& status, std::string& modes) {
+        stream_->waitFor({"qrx-exit="}, 0);
+        tmux("wait-for done");
+        status = slurp(dir_ / "exit");
+        modes = " " + slurp(dir_ / "stty");
+    }
+    static void expectCookedTerminal(const std::string& modes) {
+        // Line editing with echo again: the terminal is usable after the program.
+        EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+        EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+        EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
+    }
 
-    std::vector<std::string> screen = lines(pane.tmux("capture-pane -p -t e2e"));
-    ASSERT_GE(screen.size(), 25u) << pane.tmux("capture-pane -p -t e2e");
+    fs::path dir_;
+    std::unique_ptr<TmuxPane> pane_;
+    int fd_ = -1;
+    std::unique_ptr<OutputStream> stream_;
+};
+
+TEST_F(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
+    size_t at = stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
+    ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
+
+    std::vector<std::string> rows = screen();
+    ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
     std::string bar;
     for (int i = 0; i < 78; ++i) bar += "═";
-    EXPECT_EQ(screen[0], "╔" + bar + "╗");
-    EXPECT_EQ(screen[1].substr(0, 3), "║");
-    EXPECT_NE(screen[1].find("                 QRV7431 / QRX74310 CONFIGURATION SOFTWARE"),
+    EXPECT_EQ(rows[0], "╔" + bar + "╗");
+    EXPECT_EQ(rows[1].substr(0, 3), "║");
+    EXPECT_NE(rows[1].find("                 QRV7431 / QRX74310 CONFIGURATION SOFTWARE"),
               std::string::npos);
-    EXPECT_EQ(screen[2], "╚" + bar + "╝");
-    EXPECT_EQ(screen[3].substr(35, 9), "MAIN MENU");
-    EXPECT_EQ(screen[21].substr(5, 9), "(20) Exit");
-    EXPECT_EQ(screen[24].substr(19, 12), "Version 1.21");
+    EXPECT_EQ(rows[2], "╚" + bar + "╝");
+    EXPECT_EQ(rows[3].substr(35, 9), "MAIN MENU");
+    EXPECT_EQ(rows[21].substr(5, 9), "(20) Exit");
+    EXPECT_EQ(rows[24].substr(19, 12), "Version 1.21");
     // The screen is painted intense white on blue: the colours are set at
     // the top and never reset on the way down.
-    std::string coloured = pane.tmux("capture-pane -p -e -t e2e");
+    std::string coloured = tmux("capture-pane -p -e -t e2e");
     EXPECT_TRUE(coloured.find("44m") < coloured.find("╔") ||
                 coloured.find("48;5;4m") < coloured.find("╔"))
         << coloured;
@@ -145,32 +182,36 @@ TEST(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
 
     // Load Configuration File: the chooser opens on default.top over the
     // menu; Esc cancels it and the menu is back as it was.
-    pane.tmux("send-keys -t e2e 8 Enter");
-    at = stream.waitFor({"Esc: cancel"}, at);
-    ASSERT_NE(at, std::string::npos) << stream.seen();
-    std::string chooser = pane.tmux("capture-pane -p -t e2e");
+    tmux("send-keys -t e2e 8 Enter");
+    at = stream_->waitFor({"Esc: cancel"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    std::string chooser = tmux("capture-pane -p -t e2e");
     EXPECT_NE(chooser.find(" Open "), std::string::npos) << chooser;
     EXPECT_NE(chooser.find("Files of type: Configuration Files (*.top)"), std::string::npos)
         << chooser;
     EXPECT_NE(chooser.find("default.top"), std::string::npos) << chooser;
-    pane.tmux("send-keys -t e2e Escape");
-    ASSERT_NE(stream.waitFor({"SELECTION:"}, at), std::string::npos);
-    screen = lines(pane.tmux("capture-pane -p -t e2e"));
-    ASSERT_GE(screen.size(), 25u);
-    EXPECT_EQ(screen[3].substr(35, 9), "MAIN MENU");
-    EXPECT_EQ(screen[0], "╔" + bar + "╗");
+    tmux("send-keys -t e2e Escape");
+    ASSERT_NE(stream_->waitFor({"SELECTION:"}, at), std::string::npos);
+    rows = screen();
+    ASSERT_GE(rows.size(), 25u);
+    EXPECT_EQ(rows[3].substr(35, 9), "MAIN MENU");
+    EXPECT_EQ(rows[0], "╔" + bar + "╗");
 
-    pane.tmux("send-keys -t e2e 20 Enter");
-    stream.waitFor({"qrx-exit="}, at);
-    pane.tmux("wait-for done");
-    ::close(fd);
-    EXPECT_EQ(slurp(dir / "exit"), "0\n");
-    // Cooked mode with echo again: the terminal is usable after the program.
-    std::string modes = " " + slurp(dir / "stty");
-    EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
-    EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
-    EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
-    fs::remove_all(dir);
+    tmux("send-keys -t e2e 20 Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+    expectCookedTerminal(modes);
+}
+
+TEST_F(EndToEndTerminal, CtrlCGivesTheTerminalBack) {
+    ASSERT_NE(stream_->waitFor({"SELECTION:", "qrx-exit="}, 0), std::string::npos);
+    ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
+    tmux("send-keys -t e2e C-c");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "130\n");  // ended by SIGINT
+    expectCookedTerminal(modes);
 }
 
 }  // namespace
