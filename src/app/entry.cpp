@@ -24,6 +24,7 @@
 #include "platform/png_plot_surface.h"
 #include "platform/sdl_plot_window.h"
 #include "regcalc/compute_command.h"
+#include "sim/chip_faults.h"
 #include "sim/signal_settings.h"
 #include "sim/sim_eval_board.h"
 #include "sim/sim_parallel_port.h"
@@ -81,7 +82,8 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
     if (!sim::loadSignalSettings(signalFile, options.signal, found, error)) return error;
     if (!found && !cl.simSignalFile.empty()) return signalFile + ": no such file";
     for (const auto& fault : cl.simFaults)
-        if (!sim::parseTransportFault(fault, stack.faults))
+        if (!sim::parseTransportFault(fault, stack.faults) &&
+            !sim::parseChipFault(fault, options.faults))
             return "unknown simulator fault \"" + fault + "\"";
     stack.simBoard = sim::makeSimEvalBoard(clock, options);
     stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
