@@ -168,9 +168,16 @@ int BoardAccess::waitForSync(std::int16_t port, std::int16_t select, int timeout
     const auto msOfMinute = [this] {
         return static_cast<std::int32_t>((clock_.microsOfDay() / 1000) % 60000);
     };
+    // A latched board error is no sync: the latched read's 0 would say
+    // the pulses are present.
+    const auto syncPresent = [&] {
+        const std::uint16_t status = readBoardRegister(port, select, kRegStatus);
+        return !latch_ && !(status & 0x4);
+    };
     const std::int32_t limit = timeoutMs & 0xFFFF;
     const std::int32_t t0 = msOfMinute();
-    if (!(readBoardRegister(port, select, kRegStatus) & 0x4)) return 0;
+    if (syncPresent()) return 0;
+    if (latch_) return 1;
     for (;;) {
         std::int32_t t = msOfMinute();
         if (t < t0) t += 60000;
@@ -183,7 +190,8 @@ int BoardAccess::waitForSync(std::int16_t port, std::int16_t select, int timeout
         }
         // Poll once per millisecond rather than spinning.
         clock_.sleepMs(1);
-        if (!(readBoardRegister(port, select, kRegStatus) & 0x4)) return 0;
+        if (syncPresent()) return 0;
+        if (latch_) return 1;
     }
 }
 

@@ -62,6 +62,20 @@ TEST_F(WaitForSyncTest, TimeOutIsTakenModulo65536) {
     EXPECT_LE(clock.microsOfDay() - 5000 * 1000, 102 * 1000);
 }
 
+TEST_F(WaitForSyncTest, BoardErrorIsNoSync) {
+    for (std::int16_t port : {std::int16_t{888}, std::int16_t{0}}) {
+        SCOPED_TRACE(port);
+        MemoryConsole boxes;
+        BoardAccess a(boxes, clock, ports, usb);
+        faults.noBoard = true;
+        EXPECT_EQ(a.waitForSync(port, 0, 3000), 1);
+        EXPECT_EQ(a.waitForSync(port, 0, 3000), 1);
+        ASSERT_EQ(boxes.messageBoxes().size(), 1u);
+        EXPECT_NE(boxes.messageBoxes()[0].caption, "SYNCD not present");
+        faults.noBoard = false;
+    }
+}
+
 TEST_F(WaitForSyncTest, ReadsStatusWithTheGivenSelect) {
     lptPort().recordCycles(true);
     syncAfter(0, 0);
