@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "platform/plot_keys.h"
 #include "ui/canvas.h"
@@ -13,6 +15,15 @@ std::unique_ptr<SdlPlotWindow> SdlPlotWindow::create(Canvas& canvas, std::string
     // The program restores the terminal on Ctrl-C itself; SDL must not turn
     // the signal into a quit event instead.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Only the window systems the display variables name: a console or
+    // frame-buffer driver would "succeed" without any window to show.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    std::string drivers;
+    if (wayland && *wayland) drivers = "wayland";
+    if (x11 && *x11) drivers += drivers.empty() ? "x11" : ",x11";
+    if (!std::getenv("SDL_VIDEODRIVER") && !drivers.empty())
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;

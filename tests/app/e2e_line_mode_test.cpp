@@ -29,13 +29,13 @@ class EndToEndLineMode : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // `input` goes to stdin through a file, so the program sees no terminal.
-    ProgramRun run(const std::string& args, const std::string& input) {
+    ProgramRun run(const std::string& args, const std::string& input, const std::string& env = "") {
         std::ofstream(dir_ / "input") << input;
         std::string supp =
             (fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp").string();
-        std::string command = "cd '" + dir_.string() +
-                              "' && env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions='" +
-                              supp + "' '" + QRX_BINARY + "' " + args + " < input > out 2> err";
+        std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              env + " LSAN_OPTIONS=suppressions='" + supp + "' '" + QRX_BINARY +
+                              "' " + args + " < input > out 2> err";
         int status = std::system(command.c_str());
         auto slurp = [&](const char* name) {
             std::ifstream in(dir_ / name);
@@ -52,6 +52,7 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         std::string args, input;
         int status;
         std::string inOut, inErr;
+        std::string env = "";
     };
     const Case cases[] = {
         // Exit from the main menu.
@@ -63,9 +64,13 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         {"--bogus", "", 2, "", "qrx-eval: unknown option --bogus (see qrx-eval --help)\n"},
         {"--help", "", 0, "Usage: qrx-eval [--board=hw|sim]", ""},
         {"--version", "", 0, "qrx-eval 1.21\n", ""},
+        // A display that cannot be reached: no window, no program.
+        {"--board=sim", "20\n", 1, "", "qrx-eval: cannot open the plot window:", "DISPLAY=:4097"},
+        // Without a display the plot goes to a picture file instead.
+        {"--board=sim", "20\n", 0, "", "the plot window is drawn into /"},
     };
     for (const auto& c : cases) {
-        ProgramRun r = run(c.args, c.input);
+        ProgramRun r = run(c.args, c.input, c.env);
         EXPECT_EQ(r.status, c.status) << c.args << " / " << c.input << "\n" << r.err;
         EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
