@@ -68,11 +68,22 @@ void BM_SpectrumFrameDrawn(benchmark::State& bench) {
 }
 BENCHMARK(BM_SpectrumFrameDrawn);
 
-// Whole frames of Run and Display on the simulated board in real time: the
-// board's clock is the system clock, so the waits of each frame count.
+// Board time that moves only with the program's own waits (and the board's
+// 1 us per access): the simulated chip then runs exactly the time a frame
+// asks for, and the benchmark measures what a frame costs to compute.
+class WaitClock : public Clock {
+  public:
+    std::int64_t microsOfDay() override { return micros_; }
+    void sleepMs(int milliseconds) override { micros_ += std::int64_t{milliseconds} * 1000; }
+
+  private:
+    std::int64_t micros_ = 10LL * 3600 * 1000000;
+};
+
+// Whole frames of Run and Display on the simulated board at the defaults.
 void BM_RunDisplayOnSim(benchmark::State& bench) {
     const std::int16_t port = static_cast<std::int16_t>(bench.range(0));
-    Clock& clock = systemClock();
+    WaitClock clock;
     MemoryConsole console;
     CommonConfig common;
     setCommonDefaults(common);
