@@ -60,7 +60,7 @@ class Parser {
         std::string text = raw;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         auto first = text.find_first_not_of(" \t");
-        if (first == std::string::npos) return {};
+        if (first == std::string::npos || text[first] == ';' || text[first] == '#') return {};
         if (text[first] == '[') return section(text.substr(first));
         if (section_ < 0) return "settings before the first section";
         if (section_ == kBoard) {
