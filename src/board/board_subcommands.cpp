@@ -30,7 +30,9 @@ class MessageConsole : public Console {
             if (!rest.empty()) out_ << rest << '\n';
             return;
         }
-        if (progressRow_) return;
+        // Progress text is whole-row text without a line end.
+        if (progressRow_ && text.find('\n') == std::string_view::npos) return;
+        progressRow_ = false;
         out_ << text;
         out_.flush();
     }
@@ -55,12 +57,12 @@ class MessageConsole : public Console {
     int boxes_ = 0;
 };
 
-// The console's bottom row is where progress goes; a stream has no rows, so
-// text placed there is left out.
+// Progress goes on a row of its own; a stream has no rows, so text placed
+// there is left out.
 class SubcommandConsole : public MessageConsole {
   public:
     using MessageConsole::MessageConsole;
-    void moveCursor(int, int row) override { printProgress(row == Console::kRows); }
+    void moveCursor(int, int row) override { printProgress(row == Console::kRows - 1); }
 };
 
 std::string baseOf(const std::string& set) {

@@ -5,8 +5,9 @@
 namespace qrx {
 
 namespace {
-constexpr int kRow = Console::kRows;
-constexpr int kMessageRow = Console::kRows - 1;
+// The row below the main menu's selection line, where a command's messages
+// start; the bottom row carries the version text.
+constexpr int kRow = Console::kRows - 1;
 }  // namespace
 
 ProgressLine::ProgressLine(Console& console, std::string label, long total)
@@ -32,7 +33,7 @@ void ProgressLine::finish() {
     if (!active_) return;
     active_ = false;
     console_.printAt(1, kRow, "%79s", "");
-    console_.moveCursor(1, kMessageRow);
+    console_.moveCursor(1, kRow);
 }
 
 }  // namespace qrx

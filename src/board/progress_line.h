@@ -1,6 +1,6 @@
-// A one-line progress indicator on the bottom console row, for operations
-// that take noticeable time on real ports. It leaves the menu area alone and
-// blanks its row when done.
+// A one-line progress indicator on the row below the main menu's selection
+// line, for operations that take noticeable time on real ports. It blanks
+// its row when done and leaves the cursor there for any message.
 #pragma once
 
 #include <string>
