@@ -1,9 +1,19 @@
 #include "diag/pin_tests.h"
 
 #include <array>
+#include <cstdint>
 
 namespace qrx {
 namespace {
+
+// One step of the marching one: the pin that goes high, its printed line and
+// the word for chip register 0xF800 on each model (0: the model has no such
+// step).
+struct MarchingStep {
+    const char* line;
+    std::uint32_t qrxWord;
+    std::uint32_t qrvWord;
+};
 
 // Marching words: a base value (pin override on; on QRV7431 the SD2 pins
 // show the NCOs instead) with one pin bit added.
@@ -53,10 +63,6 @@ int pinBit(std::uint16_t pins, int bit) {
 }
 
 }  // namespace
-
-std::span<const MarchingStep> marchingSteps() {
-    return kMarching;
-}
 
 void runInputPinMonitor(DiagTarget& target) {
     Console& console = target.console;

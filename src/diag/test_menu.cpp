@@ -42,6 +42,11 @@ constexpr int kFirstItemRow = 8;
 constexpr int kLastItemRow = 19;
 constexpr int kLineSize = 80;
 
+const char* testMenuLabel(int item, int targetDevice) {
+    const MenuItem& entry = kItems.at(static_cast<std::size_t>(item));
+    return targetDevice == 1 ? entry.qrvLabel : entry.qrxLabel;
+}
+
 void drawMenu(Console& console, int targetDevice) {
     console.clearScreen();
     drawTitleFrame(console);
@@ -55,11 +60,6 @@ void drawMenu(Console& console, int targetDevice) {
 }
 
 }  // namespace
-
-const char* testMenuLabel(int item, int targetDevice) {
-    const MenuItem& entry = kItems.at(static_cast<std::size_t>(item));
-    return targetDevice == 1 ? entry.qrvLabel : entry.qrxLabel;
-}
 
 void runTestMenu(Console& console, BoardAccess& board, std::int16_t boardPort,
                  std::int16_t boardSelect, const CommonConfig& common) {

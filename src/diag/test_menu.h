@@ -16,7 +16,4 @@ namespace qrx {
 void runTestMenu(Console& console, BoardAccess& board, std::int16_t boardPort,
                  std::int16_t boardSelect, const CommonConfig& common);
 
-// The label of menu item `item` (0 to 11) for a target device.
-const char* testMenuLabel(int item, int targetDevice);
-
 }  // namespace qrx
