@@ -189,5 +189,115 @@ TEST_F(DefaultChain, SameAccessesAndClockGiveIdenticalCaptures) {
     }
 }
 
+// The frequency sweep's sequence: DC from the uP register, NCO at +f,
+// magnitude of channel 3's last output through the monitor port.
+double sweepLevel(SimEvalBoard& b, ManualClock& clock, double f) {
+    b.writeChip(0xF005, static_cast<std::uint32_t>(std::llround(4294967296.0 * f / 65e6)));
+    b.writeChip(0xF006, 0);
+    b.writeChip(0xF000, 0x9000);
+    clock.micros += 1000;
+    b.writeChip(0xF000, 0x9800);
+    clock.micros += 1000;
+    b.readRegister(0);  // the board runs up to here
+    clock.micros += 1000;
+    std::uint32_t m;
+    if (b.chipType() == ChipType::Qrx74310) {
+        std::uint32_t hi = b.readRegister(18);
+        m = hi << 16 | b.readRegister(18);
+    } else {
+        b.readRegister(18);
+        std::uint32_t hi = b.readRegister(18);
+        b.readRegister(18);
+        m = hi << 16 | b.readRegister(18);
+    }
+    return 20 * std::log10(m * 2.2621938e-9 + 1e-8);
+}
+
+TEST_F(DefaultChain, SweepTracesTheChainResponseOnBothModels) {
+    const struct {
+        double f, level, tolerance;
+    } points[] = {{0, -8.82, 0.02},      {100e3, -8.98, 0.02},     {300e3, -10.20, 0.02},
+                  {500e3, -15.94, 0.02}, {541.67e3, -19.40, 0.05}, {700e3, -48.4, 0.2}};
+    for (ChipType type : {ChipType::Qrv7431, ChipType::Qrx74310}) {
+        program(type);
+        board->writeChip(0xF807, 0x4000);
+        board->writeChip(0xF000, 0x9100);
+        if (type == ChipType::Qrx74310) {
+            board->writeChip(0xF820, 0x1C);
+            board->writeChip(0xF821, 0x1D);
+        } else {
+            const std::uint32_t entries[] = {0x1C, 0x1C, 0x1D, 0x1D};
+            for (unsigned i = 0; i < 4; ++i)
+                board->writeChip(static_cast<std::uint16_t>(0xF820 + i), entries[i]);
+        }
+        board->writeChip(0xF011, 0);
+        board->writeChip(0xF010, 0);
+        for (const auto& p : points)
+            EXPECT_NEAR(sweepLevel(*board, clock, p.f), p.level, p.tolerance)
+                << p.f << (type == ChipType::Qrx74310 ? " QRX" : " QRV");
+    }
+}
+
+TEST_F(DefaultChain, AgcClimbsToTheThresholdAndFreezesWhenDeselected) {
+    signal.ports[0].components = {};
+    SignalComponent t;
+    t.kind = SignalComponent::Kind::Tone;
+    t.frequency = 1.01e6;
+    t.level = -40;
+    signal.ports[0].components.push_back(t);
+    ChannelSetup s;
+    s.reg0 = 0x001C0000;
+    s.ncoWord = static_cast<std::uint32_t>(-std::llround(4294967296.0 * 1e6 / 65e6));
+    s.reg19 = 0x1A0 | 0x600;  // AGC enabled, loop running
+    s.reg16 = 0x00A800A8;     // fast slew so it settles within a few ms
+    program(ChipType::Qrv7431, s);
+    auto gainDb = [&] {
+        board->writeChip(0xF00F, 0);
+        std::uint32_t g = board->readChip(0x300F);
+        return 20 * std::log10(1 + (g & 0x7FF) / 2048.0) + 6.0206 * ((g >> 11) & 15);
+    };
+    for (int k = 0; k < 6; ++k) clock.micros += 2000, board->readRegister(0);
+    EXPECT_NEAR(gainDb(), 39.8, 0.3);
+    board->writeChip(0x3013, 0x1A0 | 0x200);  // AGC select off: gain held
+    double held = gainDb();
+    clock.micros += 2000;
+    board->writeChip(0xF807, 0);  // any access lets the board run
+    EXPECT_EQ(gainDb(), held);
+}
+
+TEST_F(DefaultChain, DetectorIntegratesTheRectifiedDefaultTone) {
+    program(ChipType::Qrv7431);
+    board->writeChip(0xF804, 0x0008);                          // port A, ENI pin, not leaky
+    board->writeChip(0xF805, 1000 | (3u << 16) | (1u << 21));  // integrator, rectified
+    board->writeChip(0xF806, 0);
+    clock.micros += 200;
+    double result = static_cast<std::int32_t>(board->readChip(0xF806));
+    EXPECT_NEAR(result, 1.046e7, 1.046e7 * 0.03);
+}
+
+TEST_F(DefaultChain, PinMonitorShowsTheRawPortWord) {
+    program(ChipType::Qrv7431);
+    board->writeChip(0xF804, 0x6000);   // port D (silence)
+    board->writeChip(0xF805, 0x10000);  // sample monitor
+    board->writeChip(0xF806, 0);
+    EXPECT_EQ(board->readChip(0xF806) >> 16, 0u);
+    board->writeChip(0xF804, 0x8000);  // the uP register
+    board->writeChip(0xF807, 0xBEEF);
+    board->writeChip(0xF806, 0);
+    EXPECT_EQ(board->readChip(0xF806) >> 16, 0xBEEFu);
+}
+
+TEST_F(DefaultChain, HeldEngineProducesNoSync) {
+    program(ChipType::Qrv7431);
+    board->writeChip(0x300A, 0x80000000u | 0x3F5D303Bu);
+    board->writeRegister(1, 0);
+    board->writeRegister(1, 1);
+    clock.micros += 2000;
+    EXPECT_TRUE(board->readRegister(1) & 4u);
+    board->writeChip(0x300A, 0x3F5D303Bu);
+    clock.micros += 2000;
+    EXPECT_FALSE(board->readRegister(1) & 4u);
+}
+
 }  // namespace
 }  // namespace qrx::sim
