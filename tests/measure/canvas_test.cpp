@@ -123,7 +123,9 @@ TEST(CanvasText, PaintsOpaqueCellsWithOnlyTextAndBackgroundColours) {
             ASSERT_TRUE(p == blue || p == kWhite) << x << "," << y;
             if (p == blue && x < 100 + width) ++inkInFirstCell;
             // The blank cell is background only.
-            if (x >= 100 + 2 * width && x < 100 + 3 * width) EXPECT_EQ(p, kWhite);
+            if (x >= 100 + 2 * width && x < 100 + 3 * width) {
+                EXPECT_EQ(p, kWhite);
+            }
         }
     EXPECT_EQ(canvas.pixel(99, 50), kBlack);
     EXPECT_EQ(canvas.pixel(right, 50), kBlack);

@@ -71,7 +71,9 @@ TEST(HandlePlotKey, KeysFromConsoleAndPlotWindow) {
         handlePlotKey(state, console, plot);
         c.check(state);
         EXPECT_TRUE(console.scriptEmpty());
-        if (c.consoleKeys.empty()) EXPECT_EQ(plot.keySlot.load(), 0);
+        if (c.consoleKeys.empty()) {
+            EXPECT_EQ(plot.keySlot.load(), 0);
+        }
     }
 }
 
@@ -346,7 +348,9 @@ TEST_F(RunDisplayOnSimTest, DefaultsShowTheInputWordTenKilohertzAboveCentre) {
     EXPECT_NEAR(before[3], -10.60, 0.1);
     for (int k = 0; k < kSpectrumLength; ++k) {
         int distance = std::min(std::abs(k - 2), 256 - std::abs(k - 2));
-        if (distance > 3) EXPECT_LT(before[k], -50.0) << k;
+        if (distance > 3) {
+            EXPECT_LT(before[k], -50.0) << k;
+        }
     }
     // Cursor right raises the centre by span / 16: the tone moves 16 bins left.
     const auto& after = spectra[3];

@@ -83,7 +83,9 @@ TEST_F(SpectrumTest, FullScaleToneOnABinShowsZeroDbThere) {
         EXPECT_NEAR(state.currentDb[bin], 0.0, 0.1) << "bin " << bin;
         for (int k = 0; k < kSpectrumLength; ++k) {
             int distance = std::min((k - bin + 256) % 256, (bin - k + 256) % 256);
-            if (distance > 3) EXPECT_LT(state.currentDb[k], -80.0) << "bin " << bin << " k " << k;
+            if (distance > 3) {
+                EXPECT_LT(state.currentDb[k], -80.0) << "bin " << bin << " k " << k;
+            }
         }
     }
 }
