@@ -3,6 +3,8 @@
 // port and reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim/chip_model.h"
 #include "sim/coefficient_rom.h"
 #include "sim_test_support.h"
@@ -153,6 +155,34 @@ TEST(ChipReset, ResetLowIgnoresAccessesAndReleaseClearsRegistersButNotRam) {
     EXPECT_EQ(b->readChip(0xF821), 1u);  // table entry i = i again
     EXPECT_EQ(b->readChip(0x0110), 0xAAAA5555u);
     EXPECT_EQ(b->readChip(0x0450), 0x12345600u);
+}
+
+}  // namespace
+}  // namespace qrx::sim
+
+#include "sim/chip_dump.h"
+
+namespace qrx::sim {
+namespace {
+
+TEST(ChipDump, ListsWhatTheChipHoldsInRegisterFileLines) {
+    for (ChipType type : {ChipType::Qrx74310, ChipType::Qrv7431}) {
+        testing::ManualClock clock;
+        auto b = boardWith(clock, type);
+        b->writeChip(0xF803, 9);
+        b->writeChip(0x2005, 0xFFFFFFFD);
+        b->writeChip(0x3440, 0x12345678);
+        std::string text = chipDumpText(b->chip());
+        unsigned regs = type == ChipType::Qrv7431 ? 29 : 28;
+        std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_EQ(lines, 42u + 4u * (regs + 128u + 192u));
+        EXPECT_NE(text.find("F803  00000009 \n"), std::string::npos);
+        EXPECT_NE(text.find("F821  00000001 \n"), std::string::npos);
+        EXPECT_NE(text.find("2005  FFFFFFFD \n"), std::string::npos);
+        EXPECT_NE(text.find("3440  12345600 \n"), std::string::npos);
+        // Register 28 exists only on QRV.
+        EXPECT_EQ(text.find("\n001C  ") != std::string::npos, type == ChipType::Qrv7431);
+    }
 }
 
 }  // namespace
