@@ -231,21 +231,41 @@ TEST_F(RunDisplayTest, OutputKeyChangesCaptureAtOnceAndReadBacksAFrameLater) {
     EXPECT_EQ(snapshots, (std::vector<std::uint16_t>{0x300F, 0x300F, 0x000F}));
 }
 
-TEST_F(RunDisplayTest, CursorRightRaisesTheCentreBySpanOverDivisor) {
-    common.targetDevice = 1;  // QRV: NCO read back from register 5
-    const double rate = 65e6;
-    const auto startWord = static_cast<std::uint32_t>(std::llround(-10000.0 / rate * 4294967296.0));
-    board.chip[0x3005] = startWord;
-    onFrame = [](int frame, MemoryPlotSurface& surface) {
-        if (frame == 1) surface.keySlot = kPlotKeyRight;
-        if (frame == 2) surface.keySlot = '9';
+TEST_F(RunDisplayTest, CursorKeysStepTheCentreBySpanOverDivisor) {
+    struct Case {
+        std::string name;
+        int device;
+        std::uint16_t readBack;  // the register the NCO is read back from
+        std::vector<int> keys;   // one per frame, then 9
+        double centreShiftInSpans;
     };
-    run();
-    double before = static_cast<std::int32_t>(startWord) * rate / 4294967296.0;
-    double after = static_cast<std::int32_t>(board.chip[0x3005]) * rate / 4294967296.0;
-    // The centre shown is -f: it rises by span / 16.
-    EXPECT_NEAR(-after - -before, state.span / 16, rate / 4294967296.0);
-    EXPECT_EQ(board.chip[0x3006], board.chip[0x3005]);
+    const std::vector<Case> cases = {
+        {"QrvRight", 1, 0x3005, {kPlotKeyRight}, 1.0 / 16},
+        {"QrxLeft", 0, 0x3006, {kPlotKeyLeft}, -1.0 / 16},
+        {"LargerStepThenRight", 1, 0x3005, {kPlotKeyUp, kPlotKeyRight}, 1.0 / 8},
+        {"SmallerStepThenLeft", 0, 0x3006, {kPlotKeyDown, kPlotKeyLeft}, -1.0 / 32},
+    };
+    const double rate = 65e6;
+    const double nco = rate / 4294967296.0;  // one NCO step in Hz
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        common.targetDevice = static_cast<std::int16_t>(c.device);
+        board.chip.clear();
+        const auto startWord = static_cast<std::uint32_t>(std::llround(-10000.0 / nco));
+        board.chip[c.readBack] = startWord;
+        frames = 0;
+        onFrame = [&c](int frame, MemoryPlotSurface& surface) {
+            int index = frame - 1;
+            if (index < static_cast<int>(c.keys.size())) surface.keySlot = c.keys[index];
+            if (index == static_cast<int>(c.keys.size())) surface.keySlot = '9';
+        };
+        run();
+        double before = static_cast<std::int32_t>(startWord) * nco;
+        double after = static_cast<std::int32_t>(board.chip[0x3005]) * nco;
+        // The centre shown is -f.
+        EXPECT_NEAR(-after - -before, state.span * c.centreShiftInSpans, nco);
+        EXPECT_EQ(board.chip[0x3006], board.chip[0x3005]);
+    }
 }
 
 TEST_F(RunDisplayTest, SyncAbsentEndsTheRunWithItsMessage) {
