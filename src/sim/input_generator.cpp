@@ -55,6 +55,7 @@ void InputGenerator::setSettings(const SignalSettings& settings) {
 void InputGenerator::seed(unsigned p) {
     PortState& s = ports_[p];
     s.rng.initByArray({settings_.ports[p].seed});
+    s.pendingQ = {};
     s.haveSpare = false;
 }
 
@@ -170,23 +171,23 @@ void InputGenerator::encode(const PortFormat& format, double s, std::uint16_t& w
 void InputGenerator::clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled) {
     PortState& st = ports_[p];
     const PortSignal& sig = settings_.ports[p];
-    bool qNow = st.pendingQClock == n;
-    std::uint16_t qWord = st.pendingQWord;
-    std::uint8_t qExponent = st.pendingQExponent;
-    if (qNow) st.pendingQClock = -1;
-    if (enabled) {
-        double re, im;
-        evaluate(p, n, clkHz, re, im);
-        encode(sig.format, re, st.word, st.exponent);
-        if (sig.complexDelay > 0) {
-            encode(sig.format, im, st.pendingQWord, st.pendingQExponent);
-            st.pendingQClock = n + sig.complexDelay;
-        }
+    // A Q clock belongs to its pair: the Q word goes out and no new
+    // evaluation starts on it, so "eni always" gives I, Q, I, Q, ...
+    for (auto& q : st.pendingQ) {
+        if (q.clock != n) continue;
+        st.word = q.word;
+        st.exponent = q.exponent;
+        q.clock = -1;
+        return;
     }
-    // The Q word of an earlier pair owns its clock.
-    if (qNow) {
-        st.word = qWord;
-        st.exponent = qExponent;
+    if (!enabled) return;
+    double re, im;
+    evaluate(p, n, clkHz, re, im);
+    encode(sig.format, re, st.word, st.exponent);
+    if (sig.complexDelay > 0) {
+        auto& q = st.pendingQ[st.pendingQ[0].clock < 0 ? 0 : 1];
+        encode(sig.format, im, q.word, q.exponent);
+        q.clock = n + sig.complexDelay;
     }
 }
 

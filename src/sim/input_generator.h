@@ -43,9 +43,13 @@ class InputGenerator {
     struct PortState {
         std::uint16_t word = 0;
         std::uint8_t exponent = 0;
-        std::int64_t pendingQClock = -1;
-        std::uint16_t pendingQWord = 0;
-        std::uint8_t pendingQExponent = 0;
+        // Q words waiting for their clock (two for Q two clocks after I).
+        struct PendingQ {
+            std::int64_t clock = -1;
+            std::uint16_t word = 0;
+            std::uint8_t exponent = 0;
+        };
+        std::array<PendingQ, 2> pendingQ{};
         MersenneTwister rng;
         bool haveSpare = false;
         double spare = 0;

@@ -299,5 +299,31 @@ TEST_F(DefaultChain, HeldEngineProducesNoSync) {
     EXPECT_FALSE(board->readRegister(1) & 4u);
 }
 
+TEST_F(DefaultChain, ComplexInputKeepsPositiveAndNegativeFrequenciesApart) {
+    // I on even clocks, Q on odd ones: pair rate 32.5 MHz, output every 60 clocks.
+    signal.ports[0].components = {};
+    SignalComponent t;
+    t.kind = SignalComponent::Kind::ComplexTone;
+    t.frequency = 10e3;
+    t.level = -6;
+    signal.ports[0].components.push_back(t);
+    signal.ports[0].complexDelay = 1;
+    ChannelSetup s;
+    s.reg0 = 0x001C0000 | (1u << 22) | (1u << 23);  // port A, complex, Q one clock after I
+    program(ChipType::Qrv7431, s);
+    clock.micros += 100;
+    // 1083333.33 samples/s: 650 samples hold exactly 6 cycles of 10 kHz.
+    std::vector<Sample> out = captureD(650);
+    EXPECT_NEAR(dftLevel(out, 6), -6.02 - 2.80, 0.1);
+    EXPECT_LT(dftLevel(out, -6), -90);
+    // The conjugate bit (USB/LSB select) mirrors it.
+    s.reg0 |= 1u << 24;
+    program(ChipType::Qrv7431, s);
+    clock.micros += 100;
+    out = captureD(650);
+    EXPECT_NEAR(dftLevel(out, -6), -6.02 - 2.80, 0.1);
+    EXPECT_LT(dftLevel(out, 6), -90);
+}
+
 }  // namespace
 }  // namespace qrx::sim
