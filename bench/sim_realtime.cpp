@@ -68,6 +68,9 @@ void realTime(benchmark::State& state) {
     board->writeChip(0xF805, 0x003B0001);
     unsigned channels = static_cast<unsigned>(state.range(0));
     for (unsigned c = 0; c < channels; ++c) programChannel(*board, c);
+    // Channels not in use take the uP register with the enable bit off.
+    for (unsigned c = channels; c < 4; ++c)
+        board->writeChip(static_cast<std::uint16_t>(c << 12), 0x9800);
     board->writeChip(0xF809, 0);
     constexpr std::int64_t kSliceMicros = 10000;  // 10 ms of board time per iteration
     double simulated = 0;
