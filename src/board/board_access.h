@@ -67,6 +67,9 @@ class BoardAccess {
     void showBoardError(std::string_view caption);
     bool boardErrorLatch() const { return latch_; }
     void clearBoardErrorLatch() { latch_ = false; }
+    // Sets the latch without a box: after a USB error box of its own, the
+    // rest of the command leaves the board alone.
+    void latchBoardError() { latch_ = true; }
 
     // USB state: whether a USB board is open and its instance number.
     bool usbOpen() const;

@@ -31,9 +31,13 @@ void UsbTransport::close() {
     readPosition_ = 0;
 }
 
+// Every USB error is shown; the latch then keeps the rest of the command
+// from reopening the board access by access, each with its own boxes and
+// time-outs.
 void UsbTransport::reportUsbError(std::string_view caption) {
     board_.console().messageBox(caption, kUsbErrorText, MessageIcon::Error);
     open_ = false;
+    board_.latchBoardError();
 }
 
 bool UsbTransport::finishTransfer(UsbDevice& device, UsbStatus status, int pipe,

@@ -118,7 +118,7 @@ TEST_F(FpgaLoadTest, UsbLoadReportsAWrongBitCountAndStillReturnsToNormalMode) {
     EXPECT_EQ(captions(),
               std::vector<std::string>{"Error in FPGA load -- FPGA Configuration Error"});
     EXPECT_EQ(usbBoard().traffic().commands.back(), std::vector<std::uint8_t>{0x00});
-    EXPECT_FALSE(access.boardErrorLatch());
+    EXPECT_TRUE(access.boardErrorLatch());
 }
 
 TEST_F(FpgaLoadTest, MissingOrEmptyBitstreamIsReportedOverBothTransports) {

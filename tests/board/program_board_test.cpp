@@ -267,6 +267,18 @@ TEST_F(ProgramBoardTest, BoardFailureIsReportedOnceAndTheRestSendsNothing) {
     EXPECT_EQ(lptPort().statusReads(), 2048);
 }
 
+TEST_F(ProgramBoardTest, UsbTimeOutEndsTheCommandAfterItsBoxes) {
+    writeSet({});
+    faults.usbTimeout = true;
+    const std::int64_t before = clock.microsOfDay();
+    programBoard(console, access, 0, 0, base, image, common(0));
+    EXPECT_EQ(captions(),
+              (std::vector<std::string>{"Transfer timed out", "USB_init: loopback test failed"}));
+    // Two empty-pipe flushes and one time-out, not one per write.
+    EXPECT_LE(clock.microsOfDay() - before, 4000 * 1000);
+    EXPECT_TRUE(board.chipWrites.empty());
+}
+
 // A computed default set, programmed into the simulated board, leaves the
 // chip holding the values of the files.
 TEST_F(ProgramBoardTest, ComputedSetEndsUpInTheSimulatedChip) {

@@ -117,7 +117,7 @@ TEST_F(UsbTransportTest, LoopbackMustEchoExactlyTheTwoBytes) {
         BoardAccess a(boxes, clock, ports, provider);
         const int status = a.writeBoardRegister(kUsb0, 0, 1, 1);
         EXPECT_EQ(a.usbOpen(), c.passes);
-        EXPECT_FALSE(a.boardErrorLatch());
+        EXPECT_EQ(a.boardErrorLatch(), !c.passes);
         if (c.passes) {
             EXPECT_EQ(status, 0);
             EXPECT_TRUE(boxes.messageBoxes().empty());
@@ -131,13 +131,19 @@ TEST_F(UsbTransportTest, LoopbackMustEchoExactlyTheTwoBytes) {
     }
 }
 
-TEST_F(UsbTransportTest, BadLoopbackLeavesTheBoardClosedAndRetriesNextTime) {
+TEST_F(UsbTransportTest, BadLoopbackLeavesTheBoardClosedAndRetriesNextCommand) {
     faults.badLoopback = true;
     EXPECT_EQ(access.writeBoardRegister(kUsb0, 0, 1, 1), 1);
+    // The rest of the command leaves the board alone.
+    usbBoard().traffic() = {};
+    EXPECT_EQ(access.writeBoardRegister(kUsb0, 0, 1, 1), 1);
+    EXPECT_TRUE(commands().empty());
+    access.clearBoardErrorLatch();
     EXPECT_EQ(access.writeBoardRegister(kUsb0, 0, 1, 1), 1);
     EXPECT_EQ(captions(), (std::vector<std::string>{"USB_init: loopback test failed",
                                                     "USB_init: loopback test failed"}));
     faults.badLoopback = false;
+    access.clearBoardErrorLatch();
     EXPECT_EQ(access.writeBoardRegister(kUsb0, 0, 1, 1), 0);
     EXPECT_TRUE(access.usbOpen());
 }
@@ -251,10 +257,11 @@ TEST_F(UsbTransportTest, TimedOutReadAbortsThePipeAndClosesTheBoard) {
     EXPECT_EQ(usbBoard().traffic().aborts, 1);
     EXPECT_EQ(clock.microsOfDay() - before, 3000 * 1000);
     EXPECT_FALSE(access.usbOpen());
-    EXPECT_FALSE(access.boardErrorLatch());
+    EXPECT_TRUE(access.boardErrorLatch());
 
-    // The next access opens the board afresh, loopback included.
+    // The next command opens the board afresh, loopback included.
     faults.usbTimeout = false;
+    access.clearBoardErrorLatch();
     usbBoard().traffic() = {};
     EXPECT_EQ(access.writeBoardRegister(kUsb0, 0, 1, 1), 0);
     EXPECT_EQ(commands().front(), std::vector<std::uint8_t>{0x03});
@@ -327,7 +334,7 @@ TEST_F(UsbTransportTest, EveryTransferOutcomeHasItsCaption) {
         ASSERT_EQ(boxes.messageBoxes().size(), 1u);
         EXPECT_EQ(boxes.messageBoxes()[0].caption, c.caption);
         EXPECT_FALSE(a.usbOpen());
-        EXPECT_FALSE(a.boardErrorLatch());
+        EXPECT_TRUE(a.boardErrorLatch());
     }
 }
 
@@ -408,7 +415,7 @@ TEST_F(UsbTransportTest, BadCaptureStatusReportsSramError) {
     access.readSamples(kUsb0, 0, 3, 1, slots, true);
     EXPECT_EQ(access.readSamples(kUsb0, 0, 3, 1, slots, false), 1);
     EXPECT_EQ(captions(), std::vector<std::string>{"Error in SRAM transfer"});
-    EXPECT_FALSE(access.boardErrorLatch());
+    EXPECT_TRUE(access.boardErrorLatch());
     EXPECT_FALSE(access.usbOpen());
 }
 
