@@ -114,7 +114,8 @@ std::string usageText() {
            "  --sim-cold          the board starts unconfigured: run Initialize board first\n"
            "  --sim-chip=qrx74310|qrv7431\n"
            "                      the chip on the simulated board (default qrx74310)\n"
-           "  --sim-fault=NAME    switch on a transport fault (for trying error paths)\n"
+           "  --sim-fault=NAME    switch on a simulated fault, e.g. no-board, usb-timeout,\n"
+           "                      no-sync, stuck-data-bit:3 (README lists them all)\n"
            "\n"
            "Exit status: 0 after Exit or a successful subcommand; 1 on failure (the reason\n"
            "on stderr); 2 on bad usage or when input ended before Exit.\n";
