@@ -139,28 +139,31 @@ int runMenus(const CommandLine& cl) {
     }
     if (!console) console = std::make_unique<LineConsole>(STDIN_FILENO, stdout, stderr);
 
-    BoardAccess board(*console, clock, *boardStack.ports, *boardStack.usb);
-    MainLoopDevices devices{clock, &board, plot};
     int code = 0;
     std::string note;
-    std::thread consoleThread([&] {
-        try {
-            console->setTitle("QRX74310 Eval Board console");
-            console->clearScreen();
-            code = mainLoop(*console, devices, cl.target);
-        } catch (const ConsoleInputEnded&) {
-            code = kExitInputEnded;
-            note = "input ended before Exit";
-        } catch (const ProgramExit& e) {
-            code = e.code;
-        } catch (const std::exception& e) {
-            code = 1;
-            note = e.what();
-        }
-        if (window) window->stop();
-    });
-    if (window) window->run();
-    consoleThread.join();
+    {
+        // The board layer reports through the console: it goes first.
+        BoardAccess board(*console, clock, *boardStack.ports, *boardStack.usb);
+        MainLoopDevices devices{clock, &board, plot};
+        std::thread consoleThread([&] {
+            try {
+                console->setTitle("QRX74310 Eval Board console");
+                console->clearScreen();
+                code = mainLoop(*console, devices, cl.target);
+            } catch (const ConsoleInputEnded&) {
+                code = kExitInputEnded;
+                note = "input ended before Exit";
+            } catch (const ProgramExit& e) {
+                code = e.code;
+            } catch (const std::exception& e) {
+                code = 1;
+                note = e.what();
+            }
+            if (window) window->stop();
+        });
+        if (window) window->run();
+        consoleThread.join();
+    }
     console.reset();  // gives the terminal back before anything is printed
     if (!note.empty()) std::fprintf(stderr, "qrx-eval: %s\n", note.c_str());
     return code;
@@ -168,7 +171,8 @@ int runMenus(const CommandLine& cl) {
 
 int runBoardCommand(const CommandLine& cl) {
     Clock& clock = systemClock();
-    if (cl.action == CommandLine::Action::Batch) return runBatchCommand(cl.target, clock, std::cerr);
+    if (cl.action == CommandLine::Action::Batch)
+        return runBatchCommand(cl.target, clock, std::cerr);
     BoardStack boardStack;
     if (std::string error = makeBoardStack(cl, clock, boardStack); !error.empty()) {
         std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
