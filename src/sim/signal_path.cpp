@@ -168,8 +168,19 @@ void SignalPath::upInputWritten() {
     state_->upPulsePending = true;
 }
 
+const SerialPins& SignalPath::serialPins() const {
+    return state_->pins;
+}
+bool SignalPath::detectorInterrupt() const {
+    return state_->detector.intrpt();
+}
+std::uint32_t SignalPath::ncoAccumulator(unsigned c) const {
+    return state_->ch[c].frontEnd.ncoPhase;
+}
+
 void SignalPath::softwareSync(std::int64_t boardTime, bool syncIn) {
     ++syncOutPulses_;
+    lastSyncOut_ = boardTime;
     if (syncIn) syncInPin(boardTime);
 }
 

@@ -54,6 +54,11 @@ class SignalPath {
     SerialPins& pins();
     // Instruction or coefficient memory of channel c was written.
     void memoryChanged(unsigned c);
+    const SerialPins& serialPins() const;
+    bool detectorInterrupt() const;
+    std::uint32_t ncoAccumulator(unsigned c) const;
+    // SyncO is high on the clock after a 0xF809 write.
+    bool syncOutPending(std::int64_t boardTime) const { return lastSyncOut_ == boardTime; }
     // Number of SyncO pulses so far.
     std::uint64_t syncOutPulses() const { return syncOutPulses_; }
 
@@ -88,6 +93,7 @@ class SignalPath {
     std::unique_ptr<ParallelJobs> jobs_;
     std::array<std::vector<EngineSample>, 4> eoScratch_;
     std::uint64_t syncOutPulses_ = 0;
+    std::int64_t lastSyncOut_ = -1;
 };
 
 }  // namespace qrx::sim

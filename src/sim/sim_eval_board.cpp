@@ -5,6 +5,7 @@
 #include "sim/capture_engine.h"
 #include "sim/chip_model.h"
 #include "sim/input_generator.h"
+#include "sim/serial_pins.h"
 #include "sim/signal_path.h"
 #include "ui/clock.h"
 
@@ -249,6 +250,42 @@ bool SimEvalBoard::fpgaConfigured() const {
 void SimEvalBoard::setSignalSettings(const SignalSettings& settings) {
     options_.signal = settings;
     inputs_->setSettings(settings);
+}
+
+OutputPins SimEvalBoard::outputPins() const {
+    OutputPins pins;
+    if (!chipRunning()) return pins;
+    const SignalPath& path = chip_->signalPath();
+    const SerialPins& serial = path.serialPins();
+    std::uint32_t pinTest = chip_->chipWide(kPinTest);
+    unsigned q = serial.clocksPerPeriod;
+    if (q > 0) {
+        for (unsigned x = 0; x < 4; ++x) {
+            PinLevels l = serial.levels(x, boardTime_ / q);
+            pins.sync[x] = l.sync && !options_.faults.noSync;
+            pins.sd1[x] = l.sd1;
+            pins.sd2[x] = l.sd2;
+        }
+        // High in the first half of each bit period; bit 3 of 0xF803 inverts it.
+        bool high = q == 1 || (boardTime_ % q) < q / 2;
+        pins.serclk = high != ((chip_->chipWide(kSerialClock) >> 3) & 1u);
+    }
+    pins.intrpt = path.detectorInterrupt();
+    pins.syncO = path.syncOutPending(boardTime_);
+    if ((pinTest >> 16) & 1u) {
+        for (unsigned x = 0; x < 4; ++x) {
+            pins.sync[x] = (pinTest >> (28 - x)) & 1u;
+            pins.sd1[x] = (pinTest >> (24 - x)) & 1u;
+            if (!chip_->isQrv() && (pinTest & 1u)) pins.sd2[x] = (pinTest >> (20 - x)) & 1u;
+        }
+        pins.serclk = (pinTest >> 29) & 1u;
+        pins.syncO = (pinTest >> 30) & 1u;
+        pins.intrpt = (pinTest >> 31) & 1u;
+    }
+    if (chip_->isQrv())
+        for (unsigned x = 0; x < 4; ++x)
+            if ((pinTest >> (4 + x)) & 1u) pins.sd2[x] = path.ncoAccumulator(x) >> 31;
+    return pins;
 }
 
 void SimEvalBoard::pulseSyncIn() {

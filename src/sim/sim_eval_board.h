@@ -4,6 +4,7 @@
 // as a SimBoard, tests and the test interface use the extra calls below.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,14 @@ struct SimBoardOptions {
     SignalSettings signal = defaultSignalSettings();
     // Largest number of chip writes kept in the write log (oldest dropped).
     std::size_t writeLogLimit = 1u << 20;
+};
+
+// Levels of the chip's output pins on the next clock (index 0 = A .. 3 = D).
+struct OutputPins {
+    bool serclk = false;
+    std::array<bool, 4> sync{}, sd1{}, sd2{};
+    bool intrpt = false;
+    bool syncO = false;
 };
 
 struct ChipWrite {
@@ -72,6 +81,8 @@ class SimEvalBoard final : public SimBoard {
     std::uint16_t boardRegister(unsigned reg) const { return regs_[reg & 63]; }
     // Replaces the generator settings (the [BOARD] clocks included).
     void setSignalSettings(const SignalSettings& settings);
+    // The output pins as a probe sees them now (no host access).
+    OutputPins outputPins() const;
     // A rising edge on the SyncI pin now.
     void pulseSyncIn();
     // Runs the board for `micros` of host time as if no access happened.

@@ -327,3 +327,66 @@ TEST_F(DefaultChain, ComplexInputKeepsPositiveAndNegativeFrequenciesApart) {
 
 }  // namespace
 }  // namespace qrx::sim
+
+namespace qrx::sim {
+namespace {
+
+unsigned pinsHigh(const OutputPins& p, std::string& which) {
+    unsigned n = 0;
+    auto add = [&](bool level, const std::string& name) {
+        if (level) {
+            ++n;
+            which += name + " ";
+        }
+    };
+    const char* letters = "ABCD";
+    for (unsigned x = 0; x < 4; ++x) {
+        add(p.sd2[x], std::string("SD2") + letters[x]);
+        add(p.sd1[x], std::string("SD1") + letters[x]);
+        add(p.sync[x], std::string("SYNC") + letters[x]);
+    }
+    add(p.serclk, "SERCLK");
+    add(p.syncO, "SyncO");
+    add(p.intrpt, "Intrpt");
+    return n;
+}
+
+TEST(OutputPins, MarchingOneLightsExactlyTheListedPin) {
+    const char* order[] = {"SD2D",  "SD2C",  "SD2B",  "SD2A",  "SD1D",   "SD1C",  "SD1B",  "SD1A",
+                           "SYNCD", "SYNCC", "SYNCB", "SYNCA", "SERCLK", "SyncO", "Intrpt"};
+    testing::ManualClock clock;
+    SimBoardOptions o;
+    o.chip = ChipType::Qrx74310;
+    auto b = makeSimEvalBoard(clock, o);
+    for (unsigned k = 0; k < 15; ++k) {
+        b->writeChip(0xF800, 0x10001u | (1u << (17 + k)));
+        std::string which;
+        EXPECT_EQ(pinsHigh(b->outputPins(), which), 1u) << which;
+        EXPECT_EQ(which, std::string(order[k]) + " ");
+    }
+}
+
+TEST(OutputPins, QrvShowsNcoMsbOnSd2) {
+    testing::ManualClock clock;
+    auto b = makeSimEvalBoard(clock);
+    b->writeChip(0x0005, 0x80000000u);  // channel 0: CLK/2
+    b->writeChip(0x1005, 0x40000000u);  // channel 1: CLK/4
+    b->writeChip(0xF006, 0);
+    b->writeChip(0xF800, 0xF0);
+    // One access = 1 us = 65 clocks: odd, so the CLK/2 pin flips every access.
+    std::string a, bb;
+    for (int k = 0; k < 8; ++k) {
+        clock.micros += 1;
+        b->readRegister(0);
+        OutputPins p = b->outputPins();
+        a += p.sd2[0] ? '1' : '0';
+        bb += p.sd2[1] ? '1' : '0';
+    }
+    for (std::size_t k = 1; k < a.size(); ++k) EXPECT_NE(a[k], a[k - 1]) << a;
+    // CLK/4: 65 clocks = 16 periods + 1 clock, so the level changes every other access.
+    EXPECT_NE(bb.find("11"), std::string::npos) << bb;
+    EXPECT_NE(bb.find("00"), std::string::npos) << bb;
+}
+
+}  // namespace
+}  // namespace qrx::sim
