@@ -113,7 +113,7 @@ std::string usageText() {
            "                      start-up directory, built-in signals when it is missing)\n"
            "  --sim-cold          the board starts unconfigured: run Initialize board first\n"
            "  --sim-chip=qrx74310|qrv7431\n"
-           "                      the chip on the simulated board (default qrx74310)\n"
+           "                      the chip on the simulated board (default qrv7431)\n"
            "  --sim-fault=NAME    switch on a simulated fault, e.g. no-board, usb-timeout,\n"
            "                      no-sync, stuck-data-bit:3 (README lists them all)\n"
            "\n"

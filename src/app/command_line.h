@@ -18,7 +18,7 @@ struct CommandLine {
     // Simulated board only.
     std::string simSignalFile;  // empty: qrx-sim.ini in the start-up directory
     bool simCold = false;
-    bool simChipQrv7431 = false;
+    bool simChipQrv7431 = true;  // the model a new configuration targets
     std::vector<std::string> simFaults;
 };
 

@@ -55,11 +55,13 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
 
 TEST(CommandLine, SimulatorOptions) {
     Parsed p = parse({"--board=sim", "--sim-signal=two-tones.ini", "--sim-cold",
-                      "--sim-chip=qrv7431", "--sim-fault=no-board", "--sim-fault=usb-timeout"});
+                      "--sim-chip=qrx74310", "--sim-fault=no-board", "--sim-fault=usb-timeout"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.cl.simSignalFile, "two-tones.ini");
     EXPECT_TRUE(p.cl.simCold);
-    EXPECT_TRUE(p.cl.simChipQrv7431);
+    EXPECT_FALSE(p.cl.simChipQrv7431);
+    // The board carries the model a new configuration targets unless told otherwise.
+    EXPECT_TRUE(parse({"--board=sim"}).cl.simChipQrv7431);
     EXPECT_EQ(p.cl.simFaults, (std::vector<std::string>{"no-board", "usb-timeout"}));
 }
 
