@@ -79,7 +79,9 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
             : cl.simSignalFile;
     bool found = false;
     std::string error;
-    if (!sim::loadSignalSettings(signalFile, options.signal, found, error)) return error;
+    // A bad signal file is reported and the board runs with the defaults.
+    if (!sim::loadSignalSettings(signalFile, options.signal, found, error))
+        std::fprintf(stderr, "qrx-eval: %s; using the default input signals\n", error.c_str());
     if (!found && !cl.simSignalFile.empty()) return signalFile + ": no such file";
     for (const auto& fault : cl.simFaults)
         if (!sim::parseTransportFault(fault, stack.faults) &&
