@@ -73,6 +73,7 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
     sim::SimBoardOptions options;
     options.chip = cl.simChipQrv7431 ? sim::ChipType::Qrv7431 : sim::ChipType::Qrx74310;
     options.cold = cl.simCold;
+    options.excludeOwnRunTime = true;
     std::string signalFile =
         cl.simSignalFile.empty()
             ? (std::filesystem::path(startUpDirectory()) / "qrx-sim.ini").string()

@@ -79,6 +79,7 @@ void SimEvalBoard::hostAccess() {
     if (dt > kMaxAccessMicros) dt = kMaxAccessMicros;
     if (!chipRunning()) return;
     runClocks(static_cast<std::int64_t>(std::nearbyint(static_cast<double>(dt) * clockHz() / 1e6)));
+    if (options_.excludeOwnRunTime) lastMicros_ = clock_.microsOfDay();
 }
 
 void SimEvalBoard::idle(std::int64_t micros) {

@@ -33,6 +33,12 @@ struct SimBoardOptions {
     SignalSettings signal = defaultSignalSettings();
     // Largest number of chip writes kept in the write log (oldest dropped).
     std::size_t writeLogLimit = 1u << 20;
+    // The simulator runs slower than the chip it imitates. Taken literally,
+    // every access would then find the cap of host time behind it and the
+    // board would crawl. When set, the time the simulation itself took is
+    // not counted as host time (a second clock reading per access). Left off
+    // for tests, which want exactly one reading per access.
+    bool excludeOwnRunTime = false;
 };
 
 // Levels of the chip's output pins on the next clock (index 0 = A .. 3 = D).
