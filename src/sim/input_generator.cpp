@@ -22,6 +22,23 @@ FloatShape floatShape(int code) {
     return {mb, maxK, false};
 }
 
+// round(32768 s) saturated to 16 bits. Inside the range the floor is taken
+// by truncation (exact there); outside it, and for NaN, as before.
+inline std::uint16_t encodeFixed(double s) {
+    double v = s * 32768.0 + 0.5;
+    if (v > -40000.0 && v < 40000.0) {
+        std::int32_t r = static_cast<std::int32_t>(v);
+        if (static_cast<double>(r) > v) --r;
+        if (r > 32767) r = 32767;
+        if (r < -32768) r = -32768;
+        return static_cast<std::uint16_t>(r);
+    }
+    double r = std::floor(v);
+    if (r > 32767.0) r = 32767.0;
+    if (r < -32768.0) r = -32768.0;
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(r));
+}
+
 }  // namespace
 
 InputGenerator::InputGenerator(const SignalSettings& settings) {
@@ -133,10 +150,7 @@ void InputGenerator::evaluate(unsigned p, std::int64_t n, double clkHz, double& 
 void InputGenerator::encode(const PortFormat& format, double s, std::uint16_t& word,
                             std::uint8_t& exponent) {
     if (!format.floating) {
-        double r = std::floor(s * 32768.0 + 0.5);
-        if (r > 32767.0) r = 32767.0;
-        if (r < -32768.0) r = -32768.0;
-        word = static_cast<std::uint16_t>(static_cast<std::int32_t>(r));
+        word = encodeFixed(s);
         exponent = 0;
     } else {
         FloatShape f = floatShape(format.code);
@@ -198,6 +212,29 @@ void InputGenerator::clock(std::int64_t n, double clkHz, unsigned readMask) {
 
 void InputGenerator::generate(unsigned p, std::int64_t n0, unsigned count, double clkHz,
                               std::uint16_t* word, std::uint8_t* exponent, std::uint8_t* eniPin) {
+    const PortSignal& sig = settings_.ports[p];
+    // The common case (read every clock, real, fixed point) without the
+    // per-clock branching; the same arithmetic as clockPort.
+    if (sig.eni.kind == EniPattern::Kind::Always && sig.complexDelay == 0 && !sig.format.floating) {
+        PortState& st = ports_[p];
+        bool pendingQ = false;
+        for (const auto& q : st.pendingQ) pendingQ = pendingQ || q.clock >= n0;
+        if (!pendingQ) {
+            const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
+            for (unsigned k = 0; k < count; ++k) {
+                double re, im;
+                evaluate(p, n0 + k, clkHz, re, im);
+                word[k] = static_cast<std::uint16_t>(encodeFixed(re) ^ flip);
+                exponent[k] = 0;
+                eniPin[k] = 1;
+            }
+            if (count > 0) {
+                st.word = word[count - 1];
+                st.exponent = 0;
+            }
+            return;
+        }
+    }
     for (unsigned k = 0; k < count; ++k) {
         std::int64_t n = n0 + k;
         bool e = eni(p, n, clkHz);
