@@ -39,6 +39,30 @@ class Cic {
         return true;
     }
 
+    // step() with the order fixed at compile time, for the hot loops.
+    template <unsigned Order>
+    bool stepOrder(std::int64_t u, std::uint32_t decimation, unsigned shift, std::int32_t& y) {
+        using u128 = unsigned __int128;
+        if constexpr (Order == 0) {
+            y = output(static_cast<__int128>(u) << shift);
+            return true;
+        } else {
+            u128 a = static_cast<u128>(static_cast<__int128>(u) << shift);
+            integrators_[0] += a;
+            for (unsigned j = 1; j < Order; ++j) integrators_[j] += integrators_[j - 1];
+            if (++count_ < decimation) return false;
+            count_ = 0;
+            u128 v = integrators_[Order - 1];
+            for (unsigned j = 0; j < Order; ++j) {
+                u128 next = v - combs_[j];
+                combs_[j] = v;
+                v = next;
+            }
+            y = output(static_cast<__int128>(v << 60) >> 60);  // sext_68
+            return true;
+        }
+    }
+
   private:
     static std::int32_t output(__int128 s) {
         s = (s + (static_cast<__int128>(1) << 39)) >> 40;

@@ -66,7 +66,7 @@ bool FrontEnd::step(const FrontEndConfig& cfg, std::int64_t ui, std::int64_t uq,
     }
     bool out = false;
     for (unsigned s = 0; s < cicSteps; ++s) {
-        std::int32_t yi, yq;
+        std::int32_t yi = 0, yq = 0;
         // I and Q run the same integrator schedule; Q's call mirrors I's count.
         bool formed = cic.step(mi, cfg.cicOrder, cfg.cicDecimation, cfg.cicShift, yi);
         cicQ.step(mq, cfg.cicOrder, cfg.cicDecimation, cfg.cicShift, yq);
@@ -113,9 +113,83 @@ bool FrontEnd::clock(const FrontEndConfig& cfg, const ClockInputs& in, std::int3
     return false;
 }
 
+// The real-input path of clock() and step() for one chunk, with the CIC
+// order and the coarse rotation fixed and the per-clock branching hoisted.
+template <unsigned Order, bool Coarse>
+unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
+                           const std::uint8_t* exponent, const std::uint8_t* eniPin,
+                           const std::uint8_t* pnBits, Output* out) {
+    static const std::int32_t* quarter = ncoQuarterTable();
+    const InputDecoder& dec = cfg.decoder;
+    const std::int64_t pnLevel = cfg.pnEnabled ? cfg.pnLevel : 0;
+    const bool pnEnabled = cfg.pnEnabled;
+    const unsigned delay = cfg.demuxDelay;
+    const bool interpolated = cfg.interpolated;
+    const bool bitMode = cfg.eniBitMode, bit = cfg.eniBit;
+    const std::uint32_t phaseOffset = cfg.phaseOffset;
+    const std::uint32_t stepOffset = cfg.ncoStepOffset;
+    const std::uint32_t decimation = cfg.cicDecimation;
+    const unsigned shift = cfg.cicShift;
+    std::uint8_t history = enableHistory;
+    std::uint32_t phase = ncoPhase;
+    const std::uint32_t advance = ncoActive + stepOffset;
+    unsigned produced = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        bool en = bitMode ? bit : eniPin[k] != 0;
+        history = static_cast<std::uint8_t>((history << 1) | (en ? 1u : 0u));
+        bool enD = (history >> delay) & 1u;
+        std::int64_t pn = pnEnabled ? (pnBits[k] ? pnLevel : -pnLevel) : 0;
+        std::int64_t u;
+        if (enD)
+            u = dec.decode(word[k], exponent[k]) * 8 + pn;
+        else if (interpolated)
+            u = pn;
+        else
+            continue;
+        unsigned idx = (phase + phaseOffset) >> 12;
+        std::int32_t pc = ncoCos(quarter, idx);
+        std::int32_t ps = ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu);
+        phase += advance;
+        std::int64_t mi = roundShift(u * pc, 17);
+        std::int64_t mq = roundShift(u * ps, 17);
+        if constexpr (Coarse) {
+            std::int64_t ri = roundShift(mi * cfg.rotCos - mq * cfg.rotSin, 23);
+            std::int64_t rq = roundShift(mi * cfg.rotSin + mq * cfg.rotCos, 23);
+            mi = ri;
+            mq = rq;
+        }
+        std::int32_t yi = 0, yq = 0;
+        bool formed = cic.stepOrder<Order>(mi, decimation, shift, yi);
+        cicQ.stepOrder<Order>(mq, decimation, shift, yq);
+        if (formed) {
+            outI = yi;
+            outQ = yq;
+            out[produced++] = {k, yi, yq};
+        }
+    }
+    enableHistory = history;
+    ncoPhase = phase;
+    return produced;
+}
+
 unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                             const std::uint8_t* exponent, const std::uint8_t* eniPin,
                             const std::uint8_t* pnBits, Output* out) {
+    if (!cfg.complexInput) {
+        using Run = unsigned (FrontEnd::*)(const FrontEndConfig&, unsigned, const std::uint16_t*,
+                                           const std::uint8_t*, const std::uint8_t*,
+                                           const std::uint8_t*, Output*);
+        static constexpr Run kRuns[2][6] = {
+            {&FrontEnd::runReal<0, false>, &FrontEnd::runReal<1, false>,
+             &FrontEnd::runReal<2, false>, &FrontEnd::runReal<3, false>,
+             &FrontEnd::runReal<4, false>, &FrontEnd::runReal<5, false>},
+            {&FrontEnd::runReal<0, true>, &FrontEnd::runReal<1, true>, &FrontEnd::runReal<2, true>,
+             &FrontEnd::runReal<3, true>, &FrontEnd::runReal<4, true>,
+             &FrontEnd::runReal<5, true>}};
+        if (cfg.cicOrder <= 5)
+            return (this->*kRuns[cfg.coarseRotation][cfg.cicOrder])(cfg, count, word, exponent,
+                                                                    eniPin, pnBits, out);
+    }
     unsigned produced = 0;
     for (unsigned k = 0; k < count; ++k) {
         ClockInputs in{word[k], exponent[k], eniPin[k] != 0, pnBits[k] != 0};

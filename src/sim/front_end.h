@@ -76,6 +76,10 @@ struct FrontEnd {
                       const std::uint8_t* pnBits, Output* out);
 
   private:
+    template <unsigned Order, bool Coarse>
+    unsigned runReal(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
+                     const std::uint8_t* exponent, const std::uint8_t* eniPin,
+                     const std::uint8_t* pnBits, Output* out);
     bool step(const FrontEndConfig& cfg, std::int64_t ui, std::int64_t uq, bool complex,
               unsigned cicSteps, std::int32_t& i, std::int32_t& q);
 };
