@@ -17,17 +17,14 @@ std::int32_t ncoTableEntryDirect(unsigned idx, bool sine);
 
 inline std::int32_t ncoCos(const std::int32_t* quarter, unsigned idx) {
     constexpr unsigned kQ = 1u << 18;
+    // Without branches: the quadrant changes every few clocks at high
+    // carrier frequencies. Quadrants 1 and 3 read mirrored, 1 and 2 negated.
     unsigned r = idx & (kQ - 1);
-    switch ((idx >> 18) & 3u) {
-        case 0:
-            return quarter[r];
-        case 1:
-            return -quarter[kQ - r];
-        case 2:
-            return -quarter[r];
-        default:
-            return quarter[kQ - r];
-    }
+    unsigned quadrant = (idx >> 18) & 3u;
+    unsigned mirror = quadrant & 1u;
+    std::int32_t negate = static_cast<std::int32_t>(((quadrant + 1) >> 1) & 1u);
+    std::int32_t v = quarter[mirror ? kQ - r : r];
+    return (v ^ -negate) + negate;
 }
 
 // Table entry for a 32-bit phase (index = phase[31:12]); amplitude 2^17 - 1.
