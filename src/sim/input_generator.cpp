@@ -212,28 +212,11 @@ void InputGenerator::clock(std::int64_t n, double clkHz, unsigned readMask) {
 
 void InputGenerator::generate(unsigned p, std::int64_t n0, unsigned count, double clkHz,
                               std::uint16_t* word, std::uint8_t* exponent, std::uint8_t* eniPin) {
-    const PortSignal& sig = settings_.ports[p];
-    // The common case (read every clock, real, fixed point) without the
-    // per-clock branching; the same arithmetic as clockPort.
-    if (sig.eni.kind == EniPattern::Kind::Always && sig.complexDelay == 0 && !sig.format.floating) {
-        PortState& st = ports_[p];
-        bool pendingQ = false;
-        for (const auto& q : st.pendingQ) pendingQ = pendingQ || q.clock >= n0;
-        if (!pendingQ) {
-            const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
-            for (unsigned k = 0; k < count; ++k) {
-                double re, im;
-                evaluate(p, n0 + k, clkHz, re, im);
-                word[k] = static_cast<std::uint16_t>(encodeFixed(re) ^ flip);
-                exponent[k] = 0;
-                eniPin[k] = 1;
-            }
-            if (count > 0) {
-                st.word = word[count - 1];
-                st.exponent = 0;
-            }
-            return;
-        }
+    if (blockable(p, n0)) {
+        beginBlock(p, count);
+        blockTerms(p, n0, 0, count, clkHz);
+        finishBlock(p, count, word, exponent, eniPin);
+        return;
     }
     for (unsigned k = 0; k < count; ++k) {
         std::int64_t n = n0 + k;
@@ -242,6 +225,94 @@ void InputGenerator::generate(unsigned p, std::int64_t n0, unsigned count, doubl
         word[k] = ports_[p].word;
         exponent[k] = ports_[p].exponent;
         eniPin[k] = e;
+    }
+}
+
+// The common case (read every clock, real, fixed point) without the
+// per-clock branching; the same arithmetic as clockPort and evaluate, the
+// terms added in the same order.
+bool InputGenerator::blockable(unsigned p, std::int64_t n0) const {
+    const PortSignal& sig = settings_.ports[p];
+    if (sig.eni.kind != EniPattern::Kind::Always || sig.complexDelay != 0 || sig.format.floating)
+        return false;
+    for (const auto& q : ports_[p].pendingQ)
+        if (q.clock >= n0) return false;
+    return true;
+}
+
+void InputGenerator::beginBlock(unsigned p, unsigned count) {
+    auto& terms = terms_[p];
+    terms.resize(prepared_[p].size());
+    for (auto& t : terms)
+        if (t.size() < count) t.resize(count);
+}
+
+void InputGenerator::blockTerms(unsigned p, std::int64_t n0, unsigned k0, unsigned k1,
+                                double clkHz) {
+    const auto& prepared = prepared_[p];
+    for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
+        const Prepared& c = prepared[ci];
+        double* out = terms_[p][ci].data();
+        switch (c.kind) {
+            case SignalComponent::Kind::Tone:
+            case SignalComponent::Kind::ComplexTone:  // the real part only
+                for (unsigned k = k0; k < k1; ++k) {
+                    double t = static_cast<double>(n0 + k) / clkHz;
+                    out[k] = c.amplitude * std::cos(c.omega * t + c.phase);
+                }
+                break;
+            case SignalComponent::Kind::Chirp:
+                for (unsigned k = k0; k < k1; ++k) {
+                    double t = static_cast<double>(n0 + k) / clkHz;
+                    double tau = std::fmod(t, c.period);
+                    out[k] = c.amplitude *
+                             std::cos(2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod));
+                }
+                break;
+            case SignalComponent::Kind::Dc:
+                for (unsigned k = k0; k < k1; ++k) out[k] = c.value;
+                break;
+            case SignalComponent::Kind::Impulse:
+                // Adding 0 instead of nothing can only turn -0 into +0, which
+                // encodes the same in fixed point.
+                for (unsigned k = k0; k < k1; ++k) out[k] = (n0 + k) % c.every == 0 ? c.value : 0.0;
+                break;
+            case SignalComponent::Kind::Noise:
+                break;
+        }
+    }
+}
+
+void InputGenerator::finishBlock(unsigned p, unsigned count, std::uint16_t* word,
+                                 std::uint8_t* exponent, std::uint8_t* eniPin) {
+    const auto& prepared = prepared_[p];
+    const auto& terms = terms_[p];
+    const PortSignal& sig = settings_.ports[p];
+    const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
+    PortState& st = ports_[p];
+    for (unsigned k = 0; k < count; ++k) {
+        double re = 0;
+        bool drewNoise = false;
+        double z = 0;
+        for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
+            const Prepared& c = prepared[ci];
+            if (c.kind == SignalComponent::Kind::Noise) {
+                if (!drewNoise) {
+                    z = normal(st);
+                    drewNoise = true;
+                }
+                re += c.amplitude * z;
+            } else {
+                re += terms[ci][k];
+            }
+        }
+        word[k] = static_cast<std::uint16_t>(encodeFixed(re) ^ flip);
+        exponent[k] = 0;
+        eniPin[k] = 1;
+    }
+    if (count > 0) {
+        st.word = word[count - 1];
+        st.exponent = 0;
     }
 }
 

@@ -33,6 +33,16 @@ class InputGenerator {
     void generate(unsigned p, std::int64_t n0, unsigned count, double clkHz, std::uint16_t* word,
                   std::uint8_t* exponent, std::uint8_t* eniPin);
 
+    // generate() in parts, so the stateless signal terms of one port can be
+    // computed on several threads: when blockable(), beginBlock() sizes the
+    // buffers, blockTerms() fills clocks [k0, k1) of the block (any split,
+    // concurrently) and finishBlock() adds the noise and encodes, as generate().
+    bool blockable(unsigned p, std::int64_t n0) const;
+    void beginBlock(unsigned p, unsigned count);
+    void blockTerms(unsigned p, std::int64_t n0, unsigned k0, unsigned k1, double clkHz);
+    void finishBlock(unsigned p, unsigned count, std::uint16_t* word, std::uint8_t* exponent,
+                     std::uint8_t* eniPin);
+
     // The analogue value s of port p at clock n (real, imaginary part).
     void evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im);
     // Encodes a value as the port's format puts it on the pins.
@@ -71,6 +81,9 @@ class InputGenerator {
     SignalSettings settings_;
     std::array<PortState, 4> ports_;
     std::array<std::vector<Prepared>, 4> prepared_;
+    // Per port and component, the term of each clock of the current block
+    // (unused for noise).
+    std::array<std::vector<std::vector<double>>, 4> terms_;
 };
 
 }  // namespace qrx::sim

@@ -10,6 +10,7 @@ namespace qrx::sim {
 namespace {
 
 constexpr unsigned kFifoEntries = 64;
+constexpr unsigned kTermPieces = 4;
 }  // namespace
 
 struct SignalPath::Chunk {
@@ -46,6 +47,10 @@ struct SignalPath::PortJob {
     double clkHz;
     std::array<unsigned, 4> ports;
     unsigned portCount;
+    // Stateless signal terms of blockable ports, in pieces for both threads.
+    std::array<unsigned, 4 * kTermPieces> termPorts;
+    unsigned termJobs;
+    std::array<bool, 4> blockable;
 };
 
 struct SignalPath::ChannelJob {
@@ -268,9 +273,18 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
         st.upPulsePending = false;
         b.upEni[0] = upPulse;
         // Ports, then channels: each independent of the others of its kind.
-        PortJob portJob{this, &b, start, count, clkHz, {}, 0};
-        for (unsigned p = 0; p < 4; ++p)
-            if (cfg.readMask & (1u << p)) portJob.ports[portJob.portCount++] = p;
+        PortJob portJob{this, &b, start, count, clkHz, {}, 0, {}, 0, {}};
+        for (unsigned p = 0; p < 4; ++p) {
+            if (!(cfg.readMask & (1u << p))) continue;
+            portJob.ports[portJob.portCount++] = p;
+            if (inputs_.blockable(p, start)) {
+                portJob.blockable[p] = true;
+                inputs_.beginBlock(p, count);
+                for (unsigned piece = 0; piece < kTermPieces; ++piece)
+                    portJob.termPorts[portJob.termJobs++] = p * kTermPieces + piece;
+            }
+        }
+        jobs_->run(&SignalPath::termJob, &portJob, portJob.termJobs);
         jobs_->run(&SignalPath::portJob, &portJob, portJob.portCount);
         for (unsigned k = 0; k < count; ++k) {
             if (cfg.pnRuns) {
@@ -289,9 +303,22 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
         st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
 }
 
+void SignalPath::termJob(void* context, unsigned index) {
+    auto& j = *static_cast<PortJob*>(context);
+    unsigned p = j.termPorts[index] / kTermPieces, piece = j.termPorts[index] % kTermPieces;
+    unsigned k0 = static_cast<unsigned>(std::uint64_t{j.count} * piece / kTermPieces);
+    unsigned k1 = static_cast<unsigned>(std::uint64_t{j.count} * (piece + 1) / kTermPieces);
+    j.self->inputs_.blockTerms(p, j.start, k0, k1, j.clkHz);
+}
+
 void SignalPath::portJob(void* context, unsigned index) {
     auto& j = *static_cast<PortJob*>(context);
     unsigned p = j.ports[index];
+    if (j.blockable[p]) {
+        j.self->inputs_.finishBlock(p, j.count, j.chunk->word[p].data(),
+                                    j.chunk->exponent[p].data(), j.chunk->eni[p].data());
+        return;
+    }
     j.self->inputs_.generate(p, j.start, j.count, j.clkHz, j.chunk->word[p].data(),
                              j.chunk->exponent[p].data(), j.chunk->eni[p].data());
 }

@@ -73,6 +73,7 @@ class SignalPath {
     struct PortJob;
     struct ChannelJob;
     static void portJob(void* context, unsigned index);
+    static void termJob(void* context, unsigned index);
     static void channelJob(void* context, unsigned index);
     void processEvents(std::int64_t start, unsigned count, bool upPulse, std::uint16_t upWord,
                        const Configs& cfg, const std::array<const EngineProgram*, 4>& programs);
