@@ -55,7 +55,8 @@ std::vector<std::string> lines(const std::string& text) {
 class TmuxPane {
   public:
     explicit TmuxPane(const fs::path& dir)
-        : socket_("qrx-e2e-" + std::to_string(::getpid())), dir_(dir) {}
+        : socket_("qrx-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(nextServer())),
+          dir_(dir) {}
     ~TmuxPane() { tmux("kill-server"); }
 
     std::string tmux(const std::string& args) {
@@ -64,6 +65,12 @@ class TmuxPane {
     const std::string& socket() const { return socket_; }
 
   private:
+    // A server being killed by the previous test may still answer on its
+    // socket; a fresh name per pane keeps a new session off it.
+    static int nextServer() {
+        static int count = 0;
+        return ++count;
+    }
     std::string socket_;
     fs::path dir_;
 };
@@ -135,6 +142,17 @@ class EndToEndTerminal : public ::testing::Test {
     }
     std::string tmux(const std::string& args) { return pane_->tmux(args); }
     std::vector<std::string> screen() { return lines(tmux("capture-pane -p -t e2e")); }
+    // The output stream can run a little ahead of the pane's picture: the
+    // screen once it shows the main menu (or as it is after ten seconds).
+    std::vector<std::string> mainMenuScreen() {
+        std::vector<std::string> rows;
+        for (int i = 0; i < 100; ++i) {
+            rows = screen();
+            if (rows.size() >= 25 && rows[3].find("MAIN MENU") != std::string::npos) break;
+            ::usleep(100000);
+        }
+        return rows;
+    }
     // Waits for the program to end; its exit status and terminal modes.
     void waitForEnd(std::string& status, std::string& modes) {
         stream_->waitFor({"qrx-exit="}, 0);
@@ -159,7 +177,7 @@ TEST_F(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     size_t at = stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
     ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
 
-    std::vector<std::string> rows = screen();
+    std::vector<std::string> rows = mainMenuScreen();
     ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
     std::string bar;
     for (int i = 0; i < 78; ++i) bar += "═";
@@ -192,7 +210,7 @@ TEST_F(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     EXPECT_NE(chooser.find("default.top"), std::string::npos) << chooser;
     tmux("send-keys -t e2e Escape");
     ASSERT_NE(stream_->waitFor({"SELECTION:"}, at), std::string::npos);
-    rows = screen();
+    rows = mainMenuScreen();
     ASSERT_GE(rows.size(), 25u);
     EXPECT_EQ(rows[3].substr(35, 9), "MAIN MENU");
     EXPECT_EQ(rows[0], "╔" + bar + "╗");
