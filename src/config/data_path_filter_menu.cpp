@@ -173,19 +173,10 @@ void datapath::runFilteringItem(Console& console, ChannelConfig& ch, const Chann
             console.write(menu::format("Current Rate:  %+-12.10lg", ch.resamplerRate));
             menu::promptRealAt(console, 5, 9, ch.resamplerRate, lo.resamplerRate, hi.resamplerRate);
             return;
-        case 22: {
-            static constexpr std::array<const char*, 5> current{
-                "Offset Freq input is:  Disabled", "Offset Freq input is:  8 bit",
-                "Offset Freq input is:  16 bit", "Offset Freq input is:  24 bit",
-                "Offset Freq input is:  32 bit"};
-            console.write(
-                menu::pick(current, ch.timingOffsetInput, "Offset Freq input is:  undefined"));
-            menu::drawLines(console,
-                            {{5, 7, "(0=disabled, 1= 8 bit, 2= 16 bit, 3= 24 bit, 4= 32 bit)  "}});
-            menu::promptShortAt(console, 5, 10, ch.timingOffsetInput, lo.timingOffsetInput,
-                                hi.timingOffsetInput);
+        case 22:
+            datapath::runOffsetInputItem(console, ch.timingOffsetInput, lo.timingOffsetInput,
+                                         hi.timingOffsetInput);
             return;
-        }
         case 23:
             console.write(menu::format("Number of Interpolation HBF:   %i", ch.interpHalfbands));
             console.moveCursor(5, 7);

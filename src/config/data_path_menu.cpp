@@ -310,6 +310,17 @@ int datapath::maxExponentRange(int floatFormat, bool qrv7431) {
     return 0;
 }
 
+void datapath::runOffsetInputItem(Console& console, std::int16_t& field, std::int16_t lo,
+                                  std::int16_t hi) {
+    static constexpr std::array<const char*, 5> current{
+        "Offset Freq input is:  Disabled", "Offset Freq input is:  8 bit",
+        "Offset Freq input is:  16 bit", "Offset Freq input is:  24 bit",
+        "Offset Freq input is:  32 bit"};
+    console.write(menu::pick(current, field, "Offset Freq input is:  undefined"));
+    menu::drawLines(console, {{5, 7, "(0=disabled, 1= 8 bit, 2= 16 bit, 3= 24 bit, 4= 32 bit)  "}});
+    menu::promptShortAt(console, 5, 10, field, lo, hi);
+}
+
 void datapath::runInputItem(Console& console, ChannelConfig& ch, const ChannelLimits& lo,
                             const ChannelLimits& hi, bool qrv, int item) {
     switch (item) {
@@ -375,19 +386,10 @@ void datapath::runInputItem(Console& console, ChannelConfig& ch, const ChannelLi
         case 9:
             phaseItem(console, ch, lo, hi, qrv);
             return;
-        case 10: {
-            static constexpr std::array<const char*, 5> current{
-                "Offset Freq input is:  Disabled", "Offset Freq input is:  8 bit",
-                "Offset Freq input is:  16 bit", "Offset Freq input is:  24 bit",
-                "Offset Freq input is:  32 bit"};
-            console.write(
-                menu::pick(current, ch.carrierOffsetInput, "Offset Freq input is:  undefined"));
-            menu::drawLines(console,
-                            {{5, 7, "(0=disabled, 1= 8 bit, 2= 16 bit, 3= 24 bit, 4= 32 bit)  "}});
-            menu::promptShortAt(console, 5, 10, ch.carrierOffsetInput, lo.carrierOffsetInput,
-                                hi.carrierOffsetInput);
+        case 10:
+            datapath::runOffsetInputItem(console, ch.carrierOffsetInput, lo.carrierOffsetInput,
+                                         hi.carrierOffsetInput);
             return;
-        }
         case 11:
             // Neither exponent range rule runs here: the budget is checked again
             // when the format or the decimation is edited.

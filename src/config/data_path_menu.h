@@ -2,6 +2,7 @@
 // left (items 1 to 12), the filtering on the right (items 13 to 28).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,9 @@ void runInputItem(Console& console, ChannelConfig& ch, const ChannelLimits& lo,
                   const ChannelLimits& hi, bool qrv7431, int item);
 void runFilteringItem(Console& console, ChannelConfig& ch, const ChannelLimits& lo,
                       const ChannelLimits& hi, const std::string& startupDir, int item);
+// The offset frequency input width screen, shared by the carrier NCO and
+// the resampler's timing NCO.
+void runOffsetInputItem(Console& console, std::int16_t& field, std::int16_t lo, std::int16_t hi);
 
 // A chosen path as it is stored: made absolute against startupDir, put in
 // normal form, and made relative to startupDir when it lies under it.
