@@ -363,7 +363,9 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
                 t = std::min<std::int64_t>(t, start + b.fe[c][feNext[c]].index);
             const ChannelRuntime& r = st.ch[c];
             if (r.engine.pendingDelivery()) t = std::min(t, r.engine.deliveryTime());
-            t = std::min(t, r.fifo.nextTick);
+            // An empty FIFO's ticks do nothing; its tick grid is caught up when
+            // something is pushed or the chunk ends.
+            if (!r.fifo.isEmpty()) t = std::min(t, r.fifo.nextTick);
         }
         if (t < n) t = n;
         if (t >= end) break;
@@ -388,7 +390,7 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
                 if (!cfg.engine[k].held) {
                     for (const EngineOutput& o : r.engine.delivery()) {
                         if (o.dest == 1) {
-                            pushFifo(k, o, *programs[k]);
+                            pushFifo(k, n, cfg.fifoPeriod[k], o, *programs[k]);
                         } else if (o.dest == 2) {
                             eoBuf[k].push_back(o.sample);
                             GainCode code = r.agc.currentCode(cfg.agc[k]);
@@ -447,20 +449,24 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
                 feed(fe[k]);
             }
             // (3) FIFO tick
-            if (n >= r.fifo.nextTick) {
+            if (!r.fifo.isEmpty() && n >= r.fifo.nextTick) {
                 r.fifo.nextTick = n + cfg.fifoPeriod[k];
                 popFifo(k, n, *programs[k], cfg.agc[k], cfg.fmt[k], cfg.q);
             }
         }
         ++n;
     }
+    for (unsigned c = 0; c < 4; ++c)
+        if (st.ch[c].fifo.isEmpty()) st.ch[c].fifo.catchUp(end, cfg.fifoPeriod[c]);
 }
 
-void SignalPath::pushFifo(unsigned c, const EngineOutput& o, const EngineProgram& program) {
+void SignalPath::pushFifo(unsigned c, std::int64_t n, std::uint32_t period, const EngineOutput& o,
+                          const EngineProgram& program) {
     OutputFifo& f = state_->ch[c].fifo;
     unsigned size = program.fifoSize;
     unsigned capacity = size < kFifoEntries ? size : kFifoEntries;
     if (f.pushes - f.pops >= capacity) return;  // full: dropped
+    if (f.isEmpty()) f.catchUp(n, period);
     unsigned w = (program.fifoAddress + f.pushes % size) % kDataWords;
     ChannelMemory& mem = chip_.channel(c);
     mem.data[0][w] = o.sample.i;

@@ -83,7 +83,8 @@ class SignalPath {
     void resetAgc(unsigned c);
     void toFormatter(unsigned c, const FormatterInput& in, std::int64_t t, unsigned q,
                      const FormatterConfig& cfg);
-    void pushFifo(unsigned c, const EngineOutput& o, const EngineProgram& program);
+    void pushFifo(unsigned c, std::int64_t n, std::uint32_t period, const EngineOutput& o,
+                  const EngineProgram& program);
     void popFifo(unsigned c, std::int64_t n, const EngineProgram& program, const AgcConfig& agc,
                  const FormatterConfig& fmt, unsigned q);
 

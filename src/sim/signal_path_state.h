@@ -21,6 +21,14 @@ struct OutputFifo {
     std::int64_t nextTick = 1;
 
     void empty() { pushes = pops = 0; }
+    bool isEmpty() const { return pushes == pops; }
+    // Moves the tick grid (ticks every `period` clocks) to its first tick at
+    // or after clock n.
+    void catchUp(std::int64_t n, std::uint32_t period) {
+        if (nextTick >= n) return;
+        std::int64_t behind = n - nextTick;
+        nextTick += (behind + period - 1) / period * period;
+    }
 };
 
 struct ChannelRuntime {

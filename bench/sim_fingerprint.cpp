@@ -1,0 +1,115 @@
+// Fingerprint of the simulated chip's output: 40 ms of a varied four-channel
+// configuration (tones, noise, chirp, impulses, a complex port with a gated
+// enable), hashed over captures, output pins and monitor read-backs. Speed
+// work on the simulator must leave the printed value unchanged.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "sim/sim_eval_board.h"
+#include "ui/clock.h"
+
+namespace {
+
+class StepClock final : public qrx::Clock {
+  public:
+    std::int64_t micros = 0;
+    std::int64_t microsOfDay() override { return micros += 7; }
+    void sleepMs(int ms) override { micros += ms * 1000LL; }
+};
+
+const char* kSignal =
+    "[AIN]\ntone 1.0e6 -6 0\nnoise -60\ndc 0.01\n"
+    "[BIN]\ntone 5e6 -10 30\nimpulse 6500 0.2\n"
+    "[CIN]\nchirp 0 10e6 0.01 -6\n"
+    "[DIN]\nctone -2.5e5 -3\nnoise -80\ncomplex 1\neni every 3 1\nseed 7\n";
+
+const std::uint32_t kProgram[] = {
+    0x00000001, 0,          0,          0,           // start
+    0x2B0804C8, 0x03004800, 0x3D402007, 0x019FF006,  // HB5, decimate by 2, to the FIFO
+    0x00000107, 0x00000D80, 0,          0,           // end
+};
+
+void programChannel(qrx::sim::SimBoard& b, unsigned c) {
+    auto a = [c](unsigned off) { return static_cast<std::uint16_t>((c << 12) | off); };
+    b.writeChip(a(10), 0xBF5D303B);
+    for (unsigned j = 0; j < sizeof kProgram / sizeof kProgram[0]; ++j)
+        b.writeChip(a(0x100 + j), kProgram[j]);
+    const std::uint32_t regs[26] = {(c << 13) | 0x001C0000,
+                                    0,
+                                    29,
+                                    3,
+                                    0x00050018,
+                                    0xFC0FC0FDu + c * 0x01234567u,
+                                    0,
+                                    0x3FFFFFFF,
+                                    0xFFF75800,
+                                    0,
+                                    0x3F5D303B,
+                                    0,
+                                    0x00200802,
+                                    2,
+                                    0,
+                                    0,
+                                    0x00680068,
+                                    0xFECF0000,
+                                    0x12B3,
+                                    0x1A0,
+                                    (0x00011000u << c),
+                                    0xC1,
+                                    0,
+                                    0x42,
+                                    0,
+                                    0};
+    for (unsigned r = 0; r < 26; ++r) b.writeChip(a(r), regs[r]);
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0x100000001B3ull;
+}
+
+void fingerprint(benchmark::State& state) {
+    std::uint64_t h = 0;
+    for (auto _ : state) {
+        StepClock clock;
+        qrx::sim::SimBoardOptions options;
+        std::string error;
+        if (!qrx::sim::parseSignalSettings(kSignal, options.signal, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        auto board = qrx::sim::makeSimEvalBoard(clock, options);
+        board->writeChip(0xF801, 0x0089000F);
+        board->writeChip(0xF802, 0x7F7F7FFF);
+        board->writeChip(0xF803, 9);
+        board->writeChip(0xF804, 0x001C9400);
+        board->writeChip(0xF805, 0x003B0001);
+        for (unsigned c = 0; c < 4; ++c) programChannel(*board, c);
+        board->writeChip(0xF809, 0);
+        h = 0;
+        for (int slice = 0; slice < 40; ++slice) {
+            board->idle(1000);
+            auto pins = board->outputPins();
+            for (unsigned x = 0; x < 4; ++x)
+                h = mix(h, pins.sync[x] | pins.sd1[x] << 1 | pins.sd2[x] << 2);
+            for (unsigned c = 0; c < 4; ++c)
+                h = mix(h, board->readChip(static_cast<std::uint16_t>((c << 12) | 0xF)));
+            board->writeRegister(2, 255);
+            board->writeRegister(3, static_cast<std::uint16_t>((3 << 4) | 0x3C00));
+            board->writeRegister(1, 0);
+            board->writeRegister(1, 1);
+            board->writeRegister(1, 3);
+            for (std::uint16_t w : board->readCaptureBlock(256)) h = mix(h, w);
+            h = mix(h, static_cast<std::uint64_t>(board->boardTime()));
+        }
+    }
+    std::fprintf(stderr, "fingerprint %016llx\n", static_cast<unsigned long long>(h));
+}
+
+BENCHMARK(fingerprint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
