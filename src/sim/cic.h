@@ -63,7 +63,6 @@ class Cic {
         }
     }
 
-  private:
     static std::int32_t output(__int128 s) {
         s = (s + (static_cast<__int128>(1) << 39)) >> 40;
         if (s > 0x7FFFFF) return 0x7FFFFF;
@@ -71,9 +70,68 @@ class Cic {
         return static_cast<std::int32_t>(s);
     }
 
+  private:
+    template <unsigned Order>
+    friend class NarrowCic;
     std::array<unsigned __int128, 5> integrators_{};
     std::array<unsigned __int128, 5> combs_{};
     std::uint32_t count_ = 0;
+};
+
+// A Cic for the hot loop with every register kept as register / 2^shift in
+// 64-bit modular arithmetic. Exact while all registers are multiples of
+// 2^shift (they are, unless the shift changed without a CIC reset) and the
+// 68 - shift significant bits fit in 64: load() says whether they do.
+template <unsigned Order>
+class NarrowCic {
+  public:
+    bool load(const Cic& c, unsigned shift) {
+        if (shift < 4 || shift > 64) return false;
+        using u128 = unsigned __int128;
+        const u128 low = (static_cast<u128>(1) << shift) - 1;
+        for (unsigned j = 0; j < 5; ++j) {
+            if ((c.integrators_[j] & low) != 0 || (c.combs_[j] & low) != 0) return false;
+            integrators_[j] = static_cast<std::uint64_t>(c.integrators_[j] >> shift);
+            combs_[j] = static_cast<std::uint64_t>(c.combs_[j] >> shift);
+        }
+        count_ = c.count_;
+        shift_ = shift;
+        signShift_ = 64 - (68 - shift);
+        return true;
+    }
+    void store(Cic& c) const {
+        using u128 = unsigned __int128;
+        for (unsigned j = 0; j < 5; ++j) {
+            c.integrators_[j] = static_cast<u128>(integrators_[j]) << shift_;
+            c.combs_[j] = static_cast<u128>(combs_[j]) << shift_;
+        }
+        c.count_ = count_;
+    }
+    // Cic::stepOrder<Order> with the same shift as load().
+    bool step(std::int64_t u, std::uint32_t decimation, std::int32_t& y) {
+        static_assert(Order >= 1 && Order <= 5);
+        integrators_[0] += static_cast<std::uint64_t>(u);
+        for (unsigned j = 1; j < Order; ++j) integrators_[j] += integrators_[j - 1];
+        if (++count_ < decimation) return false;
+        count_ = 0;
+        std::uint64_t v = integrators_[Order - 1];
+        for (unsigned j = 0; j < Order; ++j) {
+            std::uint64_t next = v - combs_[j];
+            combs_[j] = v;
+            v = next;
+        }
+        // sext_68 of the register, then the common output rounding.
+        std::int64_t s = static_cast<std::int64_t>(v << signShift_) >> signShift_;
+        y = Cic::output(static_cast<__int128>(s) * (static_cast<__int128>(1) << shift_));
+        return true;
+    }
+
+  private:
+    std::array<std::uint64_t, 5> integrators_{};
+    std::array<std::uint64_t, 5> combs_{};
+    std::uint32_t count_ = 0;
+    unsigned shift_ = 0;
+    unsigned signShift_ = 0;
 };
 
 }  // namespace qrx::sim

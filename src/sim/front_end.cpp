@@ -115,11 +115,11 @@ bool FrontEnd::clock(const FrontEndConfig& cfg, const ClockInputs& in, std::int3
 
 // The real-input path of clock() and step() for one chunk, with the CIC
 // order and the coarse rotation fixed and the per-clock branching hoisted.
-template <unsigned Order, bool Coarse>
+template <unsigned Order, bool Coarse, bool Narrow>
 unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                            const std::uint8_t* exponent, const std::uint8_t* eniPin,
                            const std::uint8_t* pnBits, Output* out) {
-    static const std::int32_t* quarter = ncoQuarterTable();
+    static const NcoQuarter& quarter = ncoQuarterTable();
     const InputDecoder& dec = cfg.decoder;
     const std::int64_t pnLevel = cfg.pnEnabled ? cfg.pnLevel : 0;
     const bool pnEnabled = cfg.pnEnabled;
@@ -134,6 +134,15 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
     std::uint32_t phase = ncoPhase;
     const std::uint32_t advance = ncoActive + stepOffset;
     unsigned produced = 0;
+    [[maybe_unused]] NarrowCic<Order == 0 ? 1 : Order> narrowI, narrowQ;
+    if constexpr (Narrow) {
+        narrowI.load(cic, shift);
+        narrowQ.load(cicQ, shift);
+    }
+    // The table reads miss the cache at most carrier frequencies; fetch the
+    // entries a few enabled clocks ahead.
+    constexpr unsigned kAhead = 8;
+    const std::uint32_t aheadPhase = advance * kAhead;
     for (unsigned k = 0; k < count; ++k) {
         bool en = bitMode ? bit : eniPin[k] != 0;
         history = static_cast<std::uint8_t>((history << 1) | (en ? 1u : 0u));
@@ -147,6 +156,9 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
         else
             continue;
         unsigned idx = (phase + phaseOffset) >> 12;
+        unsigned ahead = ((phase + phaseOffset + aheadPhase) >> 12) & ((1u << 18) - 1);
+        __builtin_prefetch(quarter.low + ahead);
+        __builtin_prefetch(quarter.low + (1u << 18) - ahead);
         std::int32_t pc = ncoCos(quarter, idx);
         std::int32_t ps = ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu);
         phase += advance;
@@ -159,13 +171,23 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
             mq = rq;
         }
         std::int32_t yi = 0, yq = 0;
-        bool formed = cic.stepOrder<Order>(mi, decimation, shift, yi);
-        cicQ.stepOrder<Order>(mq, decimation, shift, yq);
+        bool formed;
+        if constexpr (Narrow) {
+            formed = narrowI.step(mi, decimation, yi);
+            narrowQ.step(mq, decimation, yq);
+        } else {
+            formed = cic.stepOrder<Order>(mi, decimation, shift, yi);
+            cicQ.stepOrder<Order>(mq, decimation, shift, yq);
+        }
         if (formed) {
             outI = yi;
             outQ = yq;
             out[produced++] = {k, yi, yq};
         }
+    }
+    if constexpr (Narrow) {
+        narrowI.store(cic);
+        narrowQ.store(cicQ);
     }
     enableHistory = history;
     ncoPhase = phase;
@@ -175,20 +197,23 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
 unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                             const std::uint8_t* exponent, const std::uint8_t* eniPin,
                             const std::uint8_t* pnBits, Output* out) {
-    if (!cfg.complexInput) {
+    if (!cfg.complexInput && cfg.cicOrder <= 5) {
         using Run = unsigned (FrontEnd::*)(const FrontEndConfig&, unsigned, const std::uint16_t*,
                                            const std::uint8_t*, const std::uint8_t*,
                                            const std::uint8_t*, Output*);
-        static constexpr Run kRuns[2][6] = {
-            {&FrontEnd::runReal<0, false>, &FrontEnd::runReal<1, false>,
-             &FrontEnd::runReal<2, false>, &FrontEnd::runReal<3, false>,
-             &FrontEnd::runReal<4, false>, &FrontEnd::runReal<5, false>},
-            {&FrontEnd::runReal<0, true>, &FrontEnd::runReal<1, true>, &FrontEnd::runReal<2, true>,
-             &FrontEnd::runReal<3, true>, &FrontEnd::runReal<4, true>,
-             &FrontEnd::runReal<5, true>}};
-        if (cfg.cicOrder <= 5)
-            return (this->*kRuns[cfg.coarseRotation][cfg.cicOrder])(cfg, count, word, exponent,
-                                                                    eniPin, pnBits, out);
+#define QRX_RUNS(coarse, narrow)                                                             \
+    {                                                                                        \
+        &FrontEnd::runReal<0, coarse, false>, &FrontEnd::runReal<1, coarse, narrow>,         \
+            &FrontEnd::runReal<2, coarse, narrow>, &FrontEnd::runReal<3, coarse, narrow>,    \
+            &FrontEnd::runReal<4, coarse, narrow>, &FrontEnd::runReal<5, coarse, narrow>     \
+    }
+        static constexpr Run kRuns[2][2][6] = {{QRX_RUNS(false, false), QRX_RUNS(false, true)},
+                                               {QRX_RUNS(true, false), QRX_RUNS(true, true)}};
+#undef QRX_RUNS
+        NarrowCic<1> probe;
+        bool narrow = probe.load(cic, cfg.cicShift) && probe.load(cicQ, cfg.cicShift);
+        return (this->*kRuns[cfg.coarseRotation][narrow][cfg.cicOrder])(cfg, count, word, exponent,
+                                                                        eniPin, pnBits, out);
     }
     unsigned produced = 0;
     for (unsigned k = 0; k < count; ++k) {

@@ -76,7 +76,7 @@ struct FrontEnd {
                       const std::uint8_t* pnBits, Output* out);
 
   private:
-    template <unsigned Order, bool Coarse>
+    template <unsigned Order, bool Coarse, bool Narrow>
     unsigned runReal(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                      const std::uint8_t* exponent, const std::uint8_t* eniPin,
                      const std::uint8_t* pnBits, Output* out);

@@ -23,13 +23,18 @@ std::int32_t ncoTableEntryDirect(unsigned idx, bool sine) {
 // A quarter wave is enough: no entry lies near a rounding tie, so the
 // symmetric entries round to the same integers as the direct formula (the
 // tests compare every entry).
-const std::int32_t* ncoQuarterTable() {
-    static const std::vector<std::int32_t> table = [] {
-        std::vector<std::int32_t> t(kQuarter + 1);
-        for (unsigned i = 0; i <= kQuarter; ++i) t[i] = ncoTableEntryDirect(i, false);
-        return t;
+const NcoQuarter& ncoQuarterTable() {
+    static std::vector<std::uint16_t> low(kQuarter + 1);
+    static const NcoQuarter table = [] {
+        unsigned highEnd = 0;
+        for (unsigned i = 0; i <= kQuarter; ++i) {
+            std::int32_t v = ncoTableEntryDirect(i, false);
+            low[i] = static_cast<std::uint16_t>(v & 0xFFFF);
+            if (v >= 0x10000) highEnd = i + 1;
+        }
+        return NcoQuarter{low.data(), highEnd};
     }();
-    return table.data();
+    return table;
 }
 
 }  // namespace qrx::sim

@@ -10,12 +10,23 @@ struct Phasor {
     std::int32_t sin;
 };
 
-// round((2^17 - 1) cos(2 pi i / 2^20)) for i = 0 .. 2^18.
-const std::int32_t* ncoQuarterTable();
+// round((2^17 - 1) cos(2 pi i / 2^20)) for i = 0 .. 2^18, in half the memory
+// of plain 32-bit entries (the front ends read it at random every clock, so
+// it should stay in the core's cache): the low 16 bits per entry, and bit 16,
+// which is set exactly on the entries before `highEnd` (cos falls monotonically).
+struct NcoQuarter {
+    const std::uint16_t* low;
+    unsigned highEnd;
+
+    std::int32_t operator[](unsigned i) const {
+        return static_cast<std::int32_t>(low[i] | (i < highEnd ? 0x10000u : 0u));
+    }
+};
+const NcoQuarter& ncoQuarterTable();
 // The table entry computed straight from its definition.
 std::int32_t ncoTableEntryDirect(unsigned idx, bool sine);
 
-inline std::int32_t ncoCos(const std::int32_t* quarter, unsigned idx) {
+inline std::int32_t ncoCos(const NcoQuarter& quarter, unsigned idx) {
     constexpr unsigned kQ = 1u << 18;
     // Without branches: the quadrant changes every few clocks at high
     // carrier frequencies. Quadrants 1 and 3 read mirrored, 1 and 2 negated.
@@ -29,7 +40,7 @@ inline std::int32_t ncoCos(const std::int32_t* quarter, unsigned idx) {
 
 // Table entry for a 32-bit phase (index = phase[31:12]); amplitude 2^17 - 1.
 inline Phasor ncoPhasor(std::uint32_t phase) {
-    static const std::int32_t* quarter = ncoQuarterTable();
+    static const NcoQuarter& quarter = ncoQuarterTable();
     unsigned idx = phase >> 12;
     return {ncoCos(quarter, idx), ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu)};
 }
