@@ -1,6 +1,9 @@
 #include "sim/input_generator.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "sim/vector_math.h"
 
 namespace qrx::sim {
 
@@ -20,23 +23,6 @@ FloatShape floatShape(int code) {
     if (code <= 3) return {mb, 16 - mb, true};
     int maxK = (code == 4 || code == 9) ? 3 : code == 10 ? 1 : 7;
     return {mb, maxK, false};
-}
-
-// round(32768 s) saturated to 16 bits. Inside the range the floor is taken
-// by truncation (exact there); outside it, and for NaN, as before.
-inline std::uint16_t encodeFixed(double s) {
-    double v = s * 32768.0 + 0.5;
-    if (v > -40000.0 && v < 40000.0) {
-        std::int32_t r = static_cast<std::int32_t>(v);
-        if (static_cast<double>(r) > v) --r;
-        if (r > 32767) r = 32767;
-        if (r < -32768) r = -32768;
-        return static_cast<std::uint16_t>(r);
-    }
-    double r = std::floor(v);
-    if (r > 32767.0) r = 32767.0;
-    if (r < -32768.0) r = -32768.0;
-    return static_cast<std::uint16_t>(static_cast<std::int32_t>(r));
 }
 
 }  // namespace
@@ -66,6 +52,27 @@ void InputGenerator::setSettings(const SignalSettings& settings) {
             q.twoPeriod = 2.0 * c.period;
             prepared_[p].push_back(q);
         }
+        // Terms: |term| <= magnitude; fast trigonometry adds at most
+        // kFastTrigError per unit amplitude (|z| < 8.6 for noise); each of
+        // the products and sums rounds differently in the two evaluations.
+        double magnitude = 0, fastError = 0;
+        for (const Prepared& q : prepared_[p]) {
+            switch (q.kind) {
+                case SignalComponent::Kind::Noise:
+                    magnitude += 8.6 * std::fabs(q.amplitude);
+                    fastError += 8.6 * std::fabs(q.amplitude) * kFastTrigError;
+                    break;
+                case SignalComponent::Kind::Dc:
+                case SignalComponent::Kind::Impulse:
+                    magnitude += std::fabs(q.value);
+                    break;
+                default:
+                    magnitude += std::fabs(q.amplitude);
+                    fastError += std::fabs(q.amplitude) * kFastTrigError;
+            }
+        }
+        double rounding = static_cast<double>(prepared_[p].size() + 2) * 0x1p-50 * magnitude;
+        errorBound_[p] = 2 * (fastError + rounding);
     }
 }
 
@@ -107,6 +114,28 @@ double InputGenerator::normal(PortState& s) {
     return std::cos(u1 * 2.0 * kPi) * r;
 }
 
+double InputGenerator::exactTerm(const Prepared& c, std::int64_t n, double t) {
+    switch (c.kind) {
+        case SignalComponent::Kind::Tone:
+        case SignalComponent::Kind::ComplexTone:
+            return c.amplitude * std::cos(c.omega * t + c.phase);
+        case SignalComponent::Kind::Chirp: {
+            double tau = std::fmod(t, c.period);
+            return c.amplitude *
+                   std::cos(2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod));
+        }
+        case SignalComponent::Kind::Dc:
+            return c.value;
+        case SignalComponent::Kind::Impulse:
+            // Adding 0 instead of nothing can only turn -0 into +0, which
+            // encodes the same.
+            return n % c.every == 0 ? c.value : 0.0;
+        case SignalComponent::Kind::Noise:
+            break;
+    }
+    return 0;
+}
+
 void InputGenerator::evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im) {
     double t = static_cast<double>(n) / clkHz;
     re = 0;
@@ -115,9 +144,6 @@ void InputGenerator::evaluate(unsigned p, std::int64_t n, double clkHz, double& 
     double z = 0;
     for (const Prepared& c : prepared_[p]) {
         switch (c.kind) {
-            case SignalComponent::Kind::Tone:
-                re += c.amplitude * std::cos(c.omega * t + c.phase);
-                break;
             case SignalComponent::Kind::ComplexTone: {
                 double arg = c.omega * t + c.phase;
                 re += c.amplitude * std::cos(arg);
@@ -131,18 +157,11 @@ void InputGenerator::evaluate(unsigned p, std::int64_t n, double clkHz, double& 
                 }
                 re += c.amplitude * z;
                 break;
-            case SignalComponent::Kind::Chirp: {
-                double tau = std::fmod(t, c.period);
-                re += c.amplitude *
-                      std::cos(2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod));
-                break;
-            }
-            case SignalComponent::Kind::Dc:
-                re += c.value;
-                break;
             case SignalComponent::Kind::Impulse:
                 if (n % c.every == 0) re += c.value;
                 break;
+            default:
+                re += exactTerm(c, n, t);
         }
     }
 }
@@ -213,8 +232,8 @@ void InputGenerator::clock(std::int64_t n, double clkHz, unsigned readMask) {
 void InputGenerator::generate(unsigned p, std::int64_t n0, unsigned count, double clkHz,
                               std::uint16_t* word, std::uint8_t* exponent, std::uint8_t* eniPin) {
     if (blockable(p, n0)) {
-        beginBlock(p, count);
-        blockTerms(p, n0, 0, count, clkHz);
+        beginBlock(p, n0, count, clkHz);
+        blockTerms(p, 0, count);
         finishBlock(p, count, word, exponent, eniPin);
         return;
     }
@@ -240,42 +259,42 @@ bool InputGenerator::blockable(unsigned p, std::int64_t n0) const {
     return true;
 }
 
-void InputGenerator::beginBlock(unsigned p, unsigned count) {
-    auto& terms = terms_[p];
-    terms.resize(prepared_[p].size());
-    for (auto& t : terms)
+void InputGenerator::beginBlock(unsigned p, std::int64_t n0, unsigned count, double clkHz) {
+    Block& b = blocks_[p];
+    b.start = n0;
+    b.clkHz = clkHz;
+    b.terms.resize(prepared_[p].size());
+    for (auto& t : b.terms)
         if (t.size() < count) t.resize(count);
+    if (b.args.size() < count) b.args.resize(count);
 }
 
-void InputGenerator::blockTerms(unsigned p, std::int64_t n0, unsigned k0, unsigned k1,
-                                double clkHz) {
+void InputGenerator::blockTerms(unsigned p, unsigned k0, unsigned k1) {
     const auto& prepared = prepared_[p];
+    Block& b = blocks_[p];
+    const std::int64_t n0 = b.start;
+    const double clkHz = b.clkHz;
+    double* args = b.args.data();
     for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
         const Prepared& c = prepared[ci];
-        double* out = terms_[p][ci].data();
+        double* out = b.terms[ci].data();
         switch (c.kind) {
             case SignalComponent::Kind::Tone:
             case SignalComponent::Kind::ComplexTone:  // the real part only
-                for (unsigned k = k0; k < k1; ++k) {
-                    double t = static_cast<double>(n0 + k) / clkHz;
-                    out[k] = c.amplitude * std::cos(c.omega * t + c.phase);
-                }
+                clockArguments(n0 + k0, clkHz, c.omega, c.phase, args + k0, k1 - k0);
+                fastCosines(args + k0, c.amplitude, out + k0, k1 - k0);
                 break;
             case SignalComponent::Kind::Chirp:
                 for (unsigned k = k0; k < k1; ++k) {
                     double t = static_cast<double>(n0 + k) / clkHz;
                     double tau = std::fmod(t, c.period);
-                    out[k] = c.amplitude *
-                             std::cos(2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod));
+                    args[k] = 2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod);
                 }
+                fastCosines(args + k0, c.amplitude, out + k0, k1 - k0);
                 break;
             case SignalComponent::Kind::Dc:
-                for (unsigned k = k0; k < k1; ++k) out[k] = c.value;
-                break;
             case SignalComponent::Kind::Impulse:
-                // Adding 0 instead of nothing can only turn -0 into +0, which
-                // encodes the same in fixed point.
-                for (unsigned k = k0; k < k1; ++k) out[k] = (n0 + k) % c.every == 0 ? c.value : 0.0;
+                for (unsigned k = k0; k < k1; ++k) out[k] = exactTerm(c, n0 + k, 0.0);
                 break;
             case SignalComponent::Kind::Noise:
                 break;
@@ -283,36 +302,105 @@ void InputGenerator::blockTerms(unsigned p, std::int64_t n0, unsigned k0, unsign
     }
 }
 
+// One z per clock, as normal() would hand them out: the spare left by the
+// previous block first, then pairs (cos part, sin part). Angles and radii
+// are kept for exactValue(); an odd end leaves the last sine as the spare.
+void InputGenerator::blockNoise(unsigned p, unsigned count) {
+    PortState& st = ports_[p];
+    Block& b = blocks_[p];
+    if (b.z.size() < count) b.z.resize(count);
+    b.startSpare = st.haveSpare && count > 0;
+    b.spare = st.spare;
+    unsigned first = b.startSpare ? 1 : 0;
+    if (b.startSpare) {
+        b.z[0] = st.spare;
+        st.haveSpare = false;
+    }
+    unsigned fresh = count - first;
+    unsigned pairs = (fresh + 1) / 2;
+    if (b.angle.size() < pairs) {
+        b.angle.resize(pairs);
+        b.radius.resize(pairs);
+        b.sinA.resize(pairs);
+        b.cosA.resize(pairs);
+    }
+    for (unsigned j = 0; j < pairs; ++j) {
+        double u1 = st.rng.uniform53();
+        double u2 = st.rng.uniform53();
+        b.radius[j] = std::sqrt(-2.0 * std::log(1.0 - u2));
+        b.angle[j] = u1 * 2.0 * kPi;
+    }
+    fastSinCos(b.angle.data(), b.sinA.data(), b.cosA.data(), pairs);
+    for (unsigned j = 0; j < pairs; ++j) {
+        unsigned k = first + 2 * j;
+        b.z[k] = b.cosA[j] * b.radius[j];
+        if (k + 1 < count) b.z[k + 1] = b.sinA[j] * b.radius[j];
+    }
+    if (fresh % 2 == 1) {
+        st.spare = std::sin(b.angle[pairs - 1]) * b.radius[pairs - 1];
+        st.haveSpare = true;
+    }
+}
+
+// Clock k of the block, summed from libm's values in the listed order.
+double InputGenerator::exactValue(unsigned p, unsigned k) const {
+    const Block& b = blocks_[p];
+    std::int64_t n = b.start + k;
+    double t = static_cast<double>(n) / b.clkHz;
+    double re = 0;
+    for (const Prepared& c : prepared_[p]) {
+        if (c.kind != SignalComponent::Kind::Noise) {
+            re += exactTerm(c, n, t);
+            continue;
+        }
+        double z;
+        unsigned first = b.startSpare ? 1 : 0;
+        if (k < first) {
+            z = b.spare;
+        } else {
+            unsigned j = (k - first) / 2;
+            z = (k - first) % 2 == 0 ? std::cos(b.angle[j]) * b.radius[j]
+                                     : std::sin(b.angle[j]) * b.radius[j];
+        }
+        re += c.amplitude * z;
+    }
+    return re;
+}
+
 void InputGenerator::finishBlock(unsigned p, unsigned count, std::uint16_t* word,
                                  std::uint8_t* exponent, std::uint8_t* eniPin) {
     const auto& prepared = prepared_[p];
-    const auto& terms = terms_[p];
+    Block& b = blocks_[p];
     const PortSignal& sig = settings_.ports[p];
     const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
-    PortState& st = ports_[p];
-    for (unsigned k = 0; k < count; ++k) {
-        double re = 0;
-        bool drewNoise = false;
-        double z = 0;
-        for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
-            const Prepared& c = prepared[ci];
-            if (c.kind == SignalComponent::Kind::Noise) {
-                if (!drewNoise) {
-                    z = normal(st);
-                    drewNoise = true;
-                }
-                re += c.amplitude * z;
-            } else {
-                re += terms[ci][k];
-            }
+    bool hasNoise = false;
+    for (const Prepared& c : prepared) hasNoise |= c.kind == SignalComponent::Kind::Noise;
+    if (hasNoise) blockNoise(p, count);
+    if (b.sum.size() < count) b.sum.resize(count);
+    double* sum = b.sum.data();
+    for (unsigned k = 0; k < count; ++k) sum[k] = 0;
+    for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
+        const Prepared& c = prepared[ci];
+        if (c.kind == SignalComponent::Kind::Noise) {
+            const double* z = b.z.data();
+            for (unsigned k = 0; k < count; ++k) sum[k] += c.amplitude * z[k];
+        } else {
+            const double* term = b.terms[ci].data();
+            for (unsigned k = 0; k < count; ++k) sum[k] += term[k];
         }
-        word[k] = static_cast<std::uint16_t>(encodeFixed(re) ^ flip);
-        exponent[k] = 0;
-        eniPin[k] = 1;
     }
+    if (b.sure.size() < count) b.sure.resize(count);
+    if (encodeFixedWithin(sum, errorBound_[p], word, b.sure.data(), count) > 0) {
+        for (unsigned k = 0; k < count; ++k)
+            if (!b.sure[k]) word[k] = encodeFixed(exactValue(p, k));
+    }
+    if (flip)
+        for (unsigned k = 0; k < count; ++k) word[k] ^= flip;
+    std::fill(exponent, exponent + count, std::uint8_t{0});
+    std::fill(eniPin, eniPin + count, std::uint8_t{1});
     if (count > 0) {
-        st.word = word[count - 1];
-        st.exponent = 0;
+        ports_[p].word = word[count - 1];
+        ports_[p].exponent = 0;
     }
 }
 

@@ -37,9 +37,12 @@ class InputGenerator {
     // computed on several threads: when blockable(), beginBlock() sizes the
     // buffers, blockTerms() fills clocks [k0, k1) of the block (any split,
     // concurrently) and finishBlock() adds the noise and encodes, as generate().
+    // The terms use fast trigonometry; a word is taken from them only when
+    // the error bound cannot change it, otherwise the clock is evaluated as
+    // evaluate() does, so the words are those of the formulas with libm.
     bool blockable(unsigned p, std::int64_t n0) const;
-    void beginBlock(unsigned p, unsigned count);
-    void blockTerms(unsigned p, std::int64_t n0, unsigned k0, unsigned k1, double clkHz);
+    void beginBlock(unsigned p, std::int64_t n0, unsigned count, double clkHz);
+    void blockTerms(unsigned p, unsigned k0, unsigned k1);
     void finishBlock(unsigned p, unsigned count, std::uint16_t* word, std::uint8_t* exponent,
                      std::uint8_t* eniPin);
 
@@ -77,13 +80,33 @@ class InputGenerator {
     void clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled);
     double normal(PortState& s);
     void seed(unsigned p);
+    // Real part of a component other than noise at clock n, t = n / CLK.
+    static double exactTerm(const Prepared& c, std::int64_t n, double t);
+    // The fast normal numbers of a block (one per clock) into noise_[p].
+    void blockNoise(unsigned p, unsigned count);
+    double exactValue(unsigned p, unsigned k) const;
+
+    // Per port block buffers: the term of each clock per component (unused
+    // for noise), scratch arguments, and the noise: pair angles and radii.
+    struct Block {
+        std::int64_t start = 0;
+        double clkHz = 1;
+        std::vector<std::vector<double>> terms;
+        std::vector<double> args;
+        std::vector<double> angle, radius, sinA, cosA;
+        std::vector<double> z, sum;
+        std::vector<std::uint8_t> sure;
+        bool startSpare = false;  // the block's first z was a spare
+        double spare = 0;
+    };
 
     SignalSettings settings_;
     std::array<PortState, 4> ports_;
     std::array<std::vector<Prepared>, 4> prepared_;
-    // Per port and component, the term of each clock of the current block
-    // (unused for noise).
-    std::array<std::vector<std::vector<double>>, 4> terms_;
+    std::array<Block, 4> blocks_;
+    // Per port, the largest difference between the value summed from fast
+    // terms and from exact ones.
+    std::array<double, 4> errorBound_{};
 };
 
 }  // namespace qrx::sim

@@ -58,6 +58,13 @@ struct SignalPath::ChannelJob {
     Chunk* chunk;
     const Configs* cfg;
     unsigned count;
+    // Channels that take no input from another channel run their events in
+    // their own job, right after their front end.
+    bool independent;
+    std::int64_t start;
+    bool upPulse;
+    std::uint16_t upWord;
+    const std::array<const EngineProgram*, 4>* programs;
 };
 
 struct SignalPath::Configs {
@@ -279,7 +286,7 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
             portJob.ports[portJob.portCount++] = p;
             if (inputs_.blockable(p, start)) {
                 portJob.blockable[p] = true;
-                inputs_.beginBlock(p, count);
+                inputs_.beginBlock(p, start, count, clkHz);
                 for (unsigned piece = 0; piece < kTermPieces; ++piece)
                     portJob.termPorts[portJob.termJobs++] = p * kTermPieces + piece;
             }
@@ -294,10 +301,11 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
             }
             b.pn[k] = st.pnBit;
         }
-        ChannelJob channelJob{this, &b, &cfg, count};
+        bool independent = ((cfg.routing >> 8) & 7u) == 0;
+        ChannelJob channelJob{this, &b, &cfg, count, independent, start, upPulse, upWord, &programs};
         jobs_->run(&SignalPath::channelJob, &channelJob, 5);
         b.upEni[0] = 0;
-        processEvents(start, count, upPulse, upWord, cfg, programs);
+        if (!independent) processEvents(0xFu, start, count, upPulse, upWord, cfg, programs);
     }
     for (unsigned c = 0; c < 4; ++c)
         st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
@@ -308,7 +316,7 @@ void SignalPath::termJob(void* context, unsigned index) {
     unsigned p = j.termPorts[index] / kTermPieces, piece = j.termPorts[index] % kTermPieces;
     unsigned k0 = static_cast<unsigned>(std::uint64_t{j.count} * piece / kTermPieces);
     unsigned k1 = static_cast<unsigned>(std::uint64_t{j.count} * (piece + 1) / kTermPieces);
-    j.self->inputs_.blockTerms(p, j.start, k0, k1, j.clkHz);
+    j.self->inputs_.blockTerms(p, k0, k1);
 }
 
 void SignalPath::portJob(void* context, unsigned index) {
@@ -334,6 +342,9 @@ void SignalPath::channelJob(void* context, unsigned index) {
             f, j.count, up ? b.upWord.data() : b.word[f.source].data(),
             up ? b.upExponent.data() : b.exponent[f.source].data(),
             up ? b.upEni.data() : b.eni[f.source].data(), b.pn.data(), b.fe[index].data());
+        if (j.independent)
+            j.self->processEvents(1u << index, j.start, j.count, j.upPulse, j.upWord, *j.cfg,
+                                  *j.programs);
         return;
     }
     unsigned p = j.cfg->detector.source;
@@ -344,7 +355,9 @@ void SignalPath::channelJob(void* context, unsigned index) {
     for (unsigned k = 0; k < j.count; ++k) st.detector.clock(j.cfg->detector, w[k], x[k], e[k]);
 }
 
-void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
+// The events of the channels in `channels` (a channel feeding another must
+// be in the same call) over one chunk, clock by clock in time order.
+void SignalPath::processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse,
                                std::uint16_t upWord, const Configs& cfg,
                                const std::array<const EngineProgram*, 4>& programs) {
     SignalPathState& st = *state_;
@@ -357,8 +370,9 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
     while (n < end) {
         // Next clock on which anything but the front ends happens.
         std::int64_t t = end;
-        if (upPulse && testInput) t = start;
+        if (upPulse && testInput && (channels & 1u)) t = start;
         for (unsigned c = 0; c < 4; ++c) {
+            if (!((channels >> c) & 1u)) continue;
             if (feNext[c] < b.feCount[c])
                 t = std::min<std::int64_t>(t, start + b.fe[c][feNext[c]].index);
             const ChannelRuntime& r = st.ch[c];
@@ -373,6 +387,7 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
         std::array<bool, 4> feValid{};
         std::array<EngineSample, 4> fe{};
         for (unsigned c = 0; c < 4; ++c) {
+            if (!((channels >> c) & 1u)) continue;
             if (feNext[c] < b.feCount[c] && start + b.fe[c][feNext[c]].index == n) {
                 fe[c] = {b.fe[c][feNext[c]].i, b.fe[c][feNext[c]].q};
                 feValid[c] = true;
@@ -382,6 +397,7 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
         bool pulseNow = upPulse && n == start;
         std::array<std::vector<EngineSample>, 4>& eoBuf = eoScratch_;
         for (unsigned k = 0; k < 4; ++k) {
+            if (!((channels >> k) & 1u)) continue;
             ChannelRuntime& r = st.ch[k];
             ChannelMemory& mem = chip_.channel(k);
             eoBuf[k].clear();
@@ -457,7 +473,8 @@ void SignalPath::processEvents(std::int64_t start, unsigned count, bool upPulse,
         ++n;
     }
     for (unsigned c = 0; c < 4; ++c)
-        if (st.ch[c].fifo.isEmpty()) st.ch[c].fifo.catchUp(end, cfg.fifoPeriod[c]);
+        if (((channels >> c) & 1u) && st.ch[c].fifo.isEmpty())
+            st.ch[c].fifo.catchUp(end, cfg.fifoPeriod[c]);
 }
 
 void SignalPath::pushFifo(unsigned c, std::int64_t n, std::uint32_t period, const EngineOutput& o,

@@ -75,7 +75,7 @@ class SignalPath {
     static void portJob(void* context, unsigned index);
     static void termJob(void* context, unsigned index);
     static void channelJob(void* context, unsigned index);
-    void processEvents(std::int64_t start, unsigned count, bool upPulse, std::uint16_t upWord,
+    void processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse, std::uint16_t upWord,
                        const Configs& cfg, const std::array<const EngineProgram*, 4>& programs);
     const EngineProgram& program(unsigned c);
     void resetEngine(unsigned c);

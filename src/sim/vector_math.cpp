@@ -1,0 +1,271 @@
+#include "sim/vector_math.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qrx::sim {
+
+std::uint16_t encodeFixed(double s) {
+    // Inside the range the floor is taken by truncation (exact there);
+    // outside it, and for NaN, with floor().
+    double v = s * 32768.0 + 0.5;
+    if (v > -40000.0 && v < 40000.0) {
+        std::int32_t r = static_cast<std::int32_t>(v);
+        if (static_cast<double>(r) > v) --r;
+        if (r > 32767) r = 32767;
+        if (r < -32768) r = -32768;
+        return static_cast<std::uint16_t>(r);
+    }
+    double r = std::floor(v);
+    if (r > 32767.0) r = 32767.0;
+    if (r < -32768.0) r = -32768.0;
+    return static_cast<std::uint16_t>(static_cast<std::int32_t>(r));
+}
+
+namespace {
+
+// Without AVX2 and FMA: libm itself (error 0) and scalar loops.
+void cosinesPortable(const double* x, double scale, double* out, unsigned n) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (unsigned i = 0; i < n; ++i)
+        out[i] = std::fabs(x[i]) <= kFastTrigMaxArgument ? scale * std::cos(x[i]) : nan;
+}
+
+void sinCosPortable(const double* x, double* sinOut, double* cosOut, unsigned n) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (unsigned i = 0; i < n; ++i) {
+        bool ok = std::fabs(x[i]) <= kFastTrigMaxArgument;
+        sinOut[i] = ok ? std::sin(x[i]) : nan;
+        cosOut[i] = ok ? std::cos(x[i]) : nan;
+    }
+}
+
+void argumentsPortable(std::int64_t n0, double clkHz, double omega, double phase, double* out,
+                       unsigned n) {
+    for (unsigned k = 0; k < n; ++k) out[k] = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
+}
+
+unsigned encodePortable(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
+                        unsigned n) {
+    unsigned unsure = 0;
+    for (unsigned k = 0; k < n; ++k) {
+        bool ok = std::isfinite(s[k]);
+        if (ok) {
+            word[k] = encodeFixed(s[k] - bound);
+            ok = word[k] == encodeFixed(s[k] + bound);
+        }
+        sure[k] = ok;
+        unsure += !ok;
+    }
+    return unsure;
+}
+
+// The vector code is compiled for AVX2 and FMA and only called when the CPU
+// has them. Fused operations appear only where written as such (the library
+// is built without contraction), so the plain products and sums round as
+// the scalar formulas do.
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+// x = k (pi/2) + r, |r| <= pi/4, with pi/2 in three parts (Cody-Waite with
+// fused steps); then Taylor series of sin r and cos r, whose truncation
+// error at pi/4 is below 1e-19.
+struct Reduced {
+    __m256d sinR, cosR;
+    __m256i quadrant;  // k mod 4 in the low bits of each 64-bit lane
+    __m256d outOfRange;
+};
+
+inline __m256d splat(double v) {
+    return _mm256_set1_pd(v);
+}
+
+inline Reduced reduce(__m256d x) {
+    const __m256d twoOverPi = splat(0.636619772367581343075535053490057448);
+    const __m256d p1 = splat(1.57079632679489655800e+00);
+    const __m256d p2 = splat(6.12323399573676603587e-17);
+    const __m256d p3 = splat(-1.49738490485916983294e-33);
+    const __m256d shifter = splat(6755399441055744.0);  // 1.5 * 2^52
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    Reduced out;
+    out.outOfRange =
+        _mm256_cmp_pd(_mm256_and_pd(x, absMask), splat(kFastTrigMaxArgument), _CMP_NLE_UQ);
+    __m256d k = _mm256_round_pd(_mm256_mul_pd(x, twoOverPi),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    out.quadrant = _mm256_castpd_si256(_mm256_add_pd(k, shifter));
+    __m256d r = _mm256_fnmadd_pd(k, p1, x);
+    r = _mm256_fnmadd_pd(k, p2, r);
+    r = _mm256_fnmadd_pd(k, p3, r);
+    __m256d r2 = _mm256_mul_pd(r, r);
+    // sin r = r + r^3 (-1/3! + r^2 (1/5! - ...)), up to r^17.
+    __m256d ps = splat(1.0 / 355687428096000.0);
+    ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 1307674368000.0));
+    ps = _mm256_fmadd_pd(ps, r2, splat(1.0 / 6227020800.0));
+    ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 39916800.0));
+    ps = _mm256_fmadd_pd(ps, r2, splat(1.0 / 362880.0));
+    ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 5040.0));
+    ps = _mm256_fmadd_pd(ps, r2, splat(1.0 / 120.0));
+    ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 6.0));
+    out.sinR = _mm256_fmadd_pd(_mm256_mul_pd(ps, r2), r, r);
+    // cos r = 1 - r^2/2 + r^4 (1/4! - ...), up to r^18.
+    __m256d pc = splat(-1.0 / 6402373705728000.0);
+    pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 20922789888000.0));
+    pc = _mm256_fmadd_pd(pc, r2, splat(-1.0 / 87178291200.0));
+    pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 479001600.0));
+    pc = _mm256_fmadd_pd(pc, r2, splat(-1.0 / 3628800.0));
+    pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 40320.0));
+    pc = _mm256_fmadd_pd(pc, r2, splat(-1.0 / 720.0));
+    pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 24.0));
+    __m256d r4 = _mm256_mul_pd(r2, r2);
+    out.cosR = _mm256_fmadd_pd(pc, r4, _mm256_fnmadd_pd(splat(0.5), r2, splat(1.0)));
+    return out;
+}
+
+// Lanes whose quadrant has bit `bit` set, as a full-lane mask.
+inline __m256d quadrantMask(__m256i q, long long bit) {
+    __m256i b = _mm256_set1_epi64x(bit);
+    return _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_and_si256(q, b), b));
+}
+
+inline __m256d negateWhere(__m256d v, __m256d mask) {
+    return _mm256_xor_pd(v, _mm256_and_pd(mask, splat(-0.0)));
+}
+
+inline void sinCos4(__m256d x, __m256d& s, __m256d& c) {
+    Reduced red = reduce(x);
+    __m256d odd = quadrantMask(red.quadrant, 1);
+    __m256d two = quadrantMask(red.quadrant, 2);
+    // cos x: q0 cos r, q1 -sin r, q2 -cos r, q3 sin r.
+    // sin x: q0 sin r, q1 cos r, q2 -sin r, q3 -cos r.
+    __m256d cosSel = _mm256_blendv_pd(red.cosR, red.sinR, odd);
+    __m256d sinSel = _mm256_blendv_pd(red.sinR, red.cosR, odd);
+    c = negateWhere(cosSel, _mm256_xor_pd(odd, two));
+    s = negateWhere(sinSel, two);
+    const __m256d nan = splat(std::numeric_limits<double>::quiet_NaN());
+    c = _mm256_blendv_pd(c, nan, red.outOfRange);
+    s = _mm256_blendv_pd(s, nan, red.outOfRange);
+}
+
+// Runs f(first index, lanes) over n values four at a time; the tail is
+// padded through a small buffer by the caller's lambda.
+template <class Body>
+inline void forBlocksOf4(unsigned n, Body body) {
+    unsigned i = 0;
+    for (; i + 4 <= n; i += 4) body(i, 4u);
+    if (i < n) body(i, n - i);
+}
+
+inline __m256d loadPartial(const double* p, unsigned lanes) {
+    if (lanes == 4) return _mm256_loadu_pd(p);
+    alignas(32) double b[4] = {0, 0, 0, 0};
+    for (unsigned j = 0; j < lanes; ++j) b[j] = p[j];
+    return _mm256_load_pd(b);
+}
+
+inline void storePartial(double* p, __m256d v, unsigned lanes) {
+    if (lanes == 4) return _mm256_storeu_pd(p, v);
+    alignas(32) double b[4];
+    _mm256_store_pd(b, v);
+    for (unsigned j = 0; j < lanes; ++j) p[j] = b[j];
+}
+
+void cosinesAvx2(const double* x, double scale, double* out, unsigned n) {
+    const __m256d a = splat(scale);
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d s, c;
+        sinCos4(loadPartial(x + i, lanes), s, c);
+        storePartial(out + i, _mm256_mul_pd(a, c), lanes);
+    });
+}
+
+void sinCosAvx2(const double* x, double* sinOut, double* cosOut, unsigned n) {
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d s, c;
+        sinCos4(loadPartial(x + i, lanes), s, c);
+        storePartial(sinOut + i, s, lanes);
+        storePartial(cosOut + i, c, lanes);
+    });
+}
+
+void argumentsAvx2(std::int64_t n0, double clkHz, double omega, double phase, double* out,
+                   unsigned n) {
+    // (n0 + k) as doubles, exact below 2^53.
+    const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase);
+    const double base = static_cast<double>(n0);
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d nk = _mm256_set_pd(static_cast<double>(n0 + i + 3), static_cast<double>(n0 + i + 2),
+                                   static_cast<double>(n0 + i + 1), base + i);
+        __m256d t = _mm256_div_pd(nk, clk);
+        storePartial(out + i, _mm256_add_pd(_mm256_mul_pd(w, t), ph), lanes);
+    });
+}
+
+unsigned encodeAvx2(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
+                    unsigned n) {
+    const __m256d scale = splat(32768.0), half = splat(0.5), b = splat(bound);
+    const __m256d lo = splat(-32768.0), hi = splat(32767.0);
+    unsigned unsure = 0;
+    auto encode = [&](__m256d v) {
+        __m256d r = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(v, scale), half));
+        return _mm256_min_pd(_mm256_max_pd(r, lo), hi);
+    };
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d v = loadPartial(s + i, lanes);
+        __m256d a = encode(_mm256_sub_pd(v, b));
+        __m256d c = encode(_mm256_add_pd(v, b));
+        // Unsure where the two differ or v is NaN or infinite.
+        __m256d same = _mm256_cmp_pd(a, c, _CMP_EQ_OQ);
+        __m256d finite = _mm256_cmp_pd(_mm256_sub_pd(v, v), splat(0.0), _CMP_EQ_OQ);
+        int ok = _mm256_movemask_pd(_mm256_and_pd(same, finite));
+        alignas(16) std::int32_t w[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(w), _mm256_cvttpd_epi32(a));
+        for (unsigned j = 0; j < lanes; ++j) {
+            bool good = (ok >> j) & 1;
+            word[i + j] = static_cast<std::uint16_t>(w[j]);
+            sure[i + j] = good;
+            unsure += !good;
+        }
+    });
+    return unsure;
+}
+
+#pragma GCC pop_options
+
+bool haveAvx2Fma() {
+    static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
+}  // namespace
+
+void fastCosines(const double* x, double scale, double* out, unsigned n) {
+    if (haveAvx2Fma())
+        cosinesAvx2(x, scale, out, n);
+    else
+        cosinesPortable(x, scale, out, n);
+}
+
+void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n) {
+    if (haveAvx2Fma())
+        sinCosAvx2(x, sinOut, cosOut, n);
+    else
+        sinCosPortable(x, sinOut, cosOut, n);
+}
+
+void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,
+                    unsigned n) {
+    if (haveAvx2Fma())
+        argumentsAvx2(n0, clkHz, omega, phase, out, n);
+    else
+        argumentsPortable(n0, clkHz, omega, phase, out, n);
+}
+
+unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
+                           unsigned n) {
+    return haveAvx2Fma() ? encodeAvx2(s, bound, word, sure, n)
+                         : encodePortable(s, bound, word, sure, n);
+}
+
+}  // namespace qrx::sim

@@ -1,0 +1,34 @@
+// Kernels the input generators run over whole blocks of clocks, vectorised
+// where the CPU has AVX2 and FMA (plain code otherwise).
+//
+// The trigonometry is fast but not bit-equal to libm: each result is within
+// kFastTrigError (per unit of scale) of the true value, so callers can tell
+// when a rounded result is certain and ask libm otherwise. Arguments beyond
+// kFastTrigMaxArgument, and NaN, come back as NaN.
+#pragma once
+
+#include <cstdint>
+
+namespace qrx::sim {
+
+constexpr double kFastTrigError = 1e-14;
+constexpr double kFastTrigMaxArgument = 1e12;
+
+// out[k] = scale * cos(x[k]).
+void fastCosines(const double* x, double scale, double* out, unsigned n);
+void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n);
+
+// out[k] = omega * ((n0 + k) / clkHz) + phase, rounded exactly as that
+// expression is in scalar code.
+void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,
+                    unsigned n);
+
+// The fixed-point input word round(32768 s) saturated to 16 bits, for s - bound
+// and s + bound. Where both give the same word it is stored and sure[k] = 1;
+// otherwise (and for NaN) sure[k] = 0. Returns the number of unsure clocks.
+unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
+                           unsigned n);
+// round(32768 s) saturated to 16 bits, for one value.
+std::uint16_t encodeFixed(double s);
+
+}  // namespace qrx::sim
