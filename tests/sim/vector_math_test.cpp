@@ -1,0 +1,252 @@
+// The block kernels of the input generators against the plain scalar
+// formulas they replace: trigonometry within its stated error, clock
+// arguments and fixed-point words bit for bit.
+#include "sim/vector_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qrx::sim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Sizes that leave every possible tail after the groups of four.
+constexpr unsigned kSizes[] = {1, 3, 5, 1023};
+
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct ArgumentRange {
+    const char* what;
+    // Draws one argument.
+    double (*draw)(std::mt19937_64& rng);
+};
+
+double uniformUpTo(std::mt19937_64& rng, double limit) {
+    return std::uniform_real_distribution<double>(-limit, limit)(rng);
+}
+
+// k pi/step moved by up to three ulps: where the quadrant changes.
+double nearMultiple(std::mt19937_64& rng, double step, std::int64_t maxK) {
+    std::int64_t k = std::uniform_int_distribution<std::int64_t>(-maxK, maxK)(rng);
+    double x = static_cast<double>(k) * step;
+    int ulps = std::uniform_int_distribution<int>(-3, 3)(rng);
+    for (; ulps > 0; --ulps) x = std::nextafter(x, kInf);
+    for (; ulps < 0; ++ulps) x = std::nextafter(x, -kInf);
+    return x;
+}
+
+const ArgumentRange kRanges[] = {
+    {"small", [](std::mt19937_64& r) { return uniformUpTo(r, 4.0); }},
+    {"moderate", [](std::mt19937_64& r) { return uniformUpTo(r, 1e4); }},
+    {"large", [](std::mt19937_64& r) { return uniformUpTo(r, 1e9); }},
+    {"largest", [](std::mt19937_64& r) { return uniformUpTo(r, kFastTrigMaxArgument); }},
+    {"near k pi/2", [](std::mt19937_64& r) { return nearMultiple(r, kPi / 2, 1000); }},
+    {"near k pi/4", [](std::mt19937_64& r) { return nearMultiple(r, kPi / 4, 1000); }},
+    {"near large k pi/2",
+     [](std::mt19937_64& r) { return nearMultiple(r, kPi / 2, 600'000'000'000LL); }},
+    {"zeros and the limits",
+     [](std::mt19937_64& r) {
+         const double v[] = {0.0, -0.0, kFastTrigMaxArgument, -kFastTrigMaxArgument,
+                             std::nextafter(kFastTrigMaxArgument, 0.0)};
+         return v[std::uniform_int_distribution<int>(0, 4)(r)];
+     }},
+};
+
+TEST(VectorMath, FastTrigonometryStaysWithinItsErrorBound) {
+    std::mt19937_64 rng(20261216);
+    const double scales[] = {1.0, -3.5, 1e-5};
+    for (const ArgumentRange& range : kRanges) {
+        for (unsigned n : kSizes) {
+            std::vector<double> x(n), c(n), s(n), sc(n);
+            for (double& v : x) v = range.draw(rng);
+            fastSinCos(x.data(), s.data(), c.data(), n);
+            for (unsigned k = 0; k < n; ++k) {
+                ASSERT_LE(std::fabs(s[k] - std::sin(x[k])), kFastTrigError)
+                    << range.what << " sin(" << x[k] << ") n=" << n << " k=" << k;
+                ASSERT_LE(std::fabs(c[k] - std::cos(x[k])), kFastTrigError)
+                    << range.what << " cos(" << x[k] << ") n=" << n << " k=" << k;
+            }
+            for (double scale : scales) {
+                fastCosines(x.data(), scale, sc.data(), n);
+                for (unsigned k = 0; k < n; ++k)
+                    ASSERT_LE(std::fabs(sc[k] - scale * std::cos(x[k])) / std::fabs(scale),
+                              kFastTrigError)
+                        << range.what << " " << scale << " cos(" << x[k] << ") n=" << n
+                        << " k=" << k;
+            }
+        }
+    }
+}
+
+TEST(VectorMath, ArgumentsBeyondTheLimitAndNaNGiveNaN) {
+    const double bad[] = {std::nextafter(kFastTrigMaxArgument, kInf),
+                          -std::nextafter(kFastTrigMaxArgument, kInf),
+                          2e12,
+                          -1e300,
+                          kInf,
+                          -kInf,
+                          kNaN};
+    // Each bad value in every lane of a full group and of the tail.
+    for (double v : bad) {
+        for (unsigned pos = 0; pos < 7; ++pos) {
+            std::vector<double> x(7, 0.75), c(7), s(7), sc(7);
+            x[pos] = v;
+            fastSinCos(x.data(), s.data(), c.data(), 7);
+            fastCosines(x.data(), 2.0, sc.data(), 7);
+            for (unsigned k = 0; k < 7; ++k) {
+                if (k == pos) {
+                    EXPECT_TRUE(std::isnan(s[k])) << "sin " << v << " at " << pos;
+                    EXPECT_TRUE(std::isnan(c[k])) << "cos " << v << " at " << pos;
+                    EXPECT_TRUE(std::isnan(sc[k])) << "2 cos " << v << " at " << pos;
+                } else {
+                    EXPECT_NEAR(s[k], std::sin(0.75), kFastTrigError) << v << " at " << pos;
+                    EXPECT_NEAR(sc[k], 2.0 * std::cos(0.75), 2 * kFastTrigError)
+                        << v << " at " << pos;
+                }
+            }
+        }
+    }
+}
+
+void expectScalarArguments(std::int64_t n0) {
+    const double clocks[] = {65e6, 61.44e6, 3.0, 99999999.7};
+    const double frequencies[] = {0.0, 1e6, -2.5e5, 12345.678, 32.5e6};
+    const double phases[] = {0.0, 30.0 * (kPi / 180.0), -3.0};
+    for (double clkHz : clocks)
+        for (double f : frequencies)
+            for (double phase : phases)
+                for (unsigned n : {5u, 1023u}) {
+                    const double omega = 2.0 * kPi * f;
+                    std::vector<double> out(n);
+                    clockArguments(n0, clkHz, omega, phase, out.data(), n);
+                    for (unsigned k = 0; k < n; ++k) {
+                        double t = static_cast<double>(n0 + k) / clkHz;
+                        double expected = omega * t + phase;
+                        ASSERT_TRUE(sameBits(out[k], expected))
+                            << "n0=" << n0 << " k=" << k << " clk=" << clkHz << " f=" << f
+                            << " phase=" << phase << ": " << out[k] << " != " << expected;
+                    }
+                }
+}
+
+TEST(VectorMath, ClockArgumentsRoundAsTheScalarExpression) {
+    const std::int64_t starts[] = {0,
+                                   1,
+                                   977,
+                                   300'000'000'000LL,
+                                   300'000'000'003LL,
+                                   (1LL << 53) - 600};  // the block crosses 2^53
+    for (std::int64_t n0 : starts) expectScalarArguments(n0);
+}
+
+// From 2^54 on, n0 + k and (double)n0 + k can round differently.
+TEST(VectorMath, ClockArgumentsWhereTheFirstClockIsNoDouble) {
+    expectScalarArguments((1LL << 54) + 2);
+}
+
+TEST(VectorMath, EncodeFixedRoundsHalfUpAndSaturates) {
+    const struct {
+        double s;
+        std::uint16_t word;
+    } cases[] = {
+        {0.0, 0x0000},
+        {-0.0, 0x0000},
+        {0.5, 0x4000},
+        {0.5 / 32768, 0x0001},
+        {-0.5 / 32768, 0x0000},
+        {1.5 / 32768, 0x0002},
+        {-1.5 / 32768, 0xFFFF},
+        {std::nextafter(1.5 / 32768, 0.0), 0x0001},
+        {std::nextafter(-0.5 / 32768, -kInf), 0xFFFF},
+        {-1.0 / 32768, 0xFFFF},
+        {32766.5 / 32768, 0x7FFF},
+        {32767.5 / 32768, 0x7FFF},
+        {1.0, 0x7FFF},
+        {-1.0, 0x8000},
+        {-32768.5 / 32768, 0x8000},
+        {-2.0, 0x8000},
+        {39999.0 / 32768, 0x7FFF},
+        {-40001.0 / 32768, 0x8000},
+        {1e300, 0x7FFF},
+        {-1e300, 0x8000},
+        {kInf, 0x7FFF},
+        {-kInf, 0x8000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(encodeFixed(c.s), c.word) << std::hexfloat << c.s;
+}
+
+// Values on, next to and between rounding ties, in saturation and not
+// finite.
+std::vector<double> encodeValues() {
+    std::vector<double> v;
+    for (int m : {-32769, -32768, -32767, -1234, -2, -1, 0, 1, 2, 777, 32766, 32767, 32768}) {
+        for (double tie : {(m + 0.5) / 32768, (m - 0.5) / 32768}) {
+            v.push_back(tie);
+            double up = tie, down = tie;
+            for (int j = 0; j < 3; ++j) {
+                up = std::nextafter(up, kInf);
+                down = std::nextafter(down, -kInf);
+                v.push_back(up);
+                v.push_back(down);
+            }
+        }
+        v.push_back(m / 32768.0);
+        v.push_back((m + 0.25) / 32768);
+    }
+    // The one value whose s 32768 + 0.5 rounds up to the next integer.
+    v.push_back((0.5 - 0x1p-54) / 32768);
+    for (double s : {0.0, -0.0, 1.0, -1.0, 0.999999, -2.0, 1e300, -1e300, 1e-310}) v.push_back(s);
+    for (double s : {kInf, -kInf, kNaN}) v.push_back(s);
+    v.push_back(0.3);
+    return v;
+}
+
+TEST(VectorMath, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWord) {
+    const std::vector<double> values = encodeValues();
+    const double bounds[] = {0.0, 1e-16, 1e-13, 0.25 / 32768, 1e-3};
+    for (double bound : bounds) {
+        // Every start offset, so each value meets every lane and tail length.
+        for (unsigned offset = 0; offset < 4; ++offset) {
+            const double* s = values.data() + offset;
+            const unsigned n = static_cast<unsigned>(values.size()) - offset;
+            std::vector<std::uint16_t> word(n);
+            std::vector<std::uint8_t> sure(n, 7);
+            unsigned unsure = encodeFixedWithin(s, bound, word.data(), sure.data(), n);
+            unsigned zeros = 0;
+            for (unsigned k = 0; k < n; ++k) {
+                const std::string at = "s=" + std::to_string(s[k]) + " (" +
+                                       std::to_string(offset + k) +
+                                       ") bound=" + std::to_string(bound);
+                ASSERT_TRUE(sure[k] == 0 || sure[k] == 1) << at;
+                zeros += sure[k] == 0;
+                if (!std::isfinite(s[k])) {
+                    EXPECT_EQ(sure[k], 0) << at;
+                    continue;
+                }
+                std::uint16_t lo = encodeFixed(s[k] - bound);
+                std::uint16_t hi = encodeFixed(s[k] + bound);
+                EXPECT_EQ(sure[k], lo == hi ? 1 : 0) << at;
+                if (sure[k]) {
+                    EXPECT_EQ(word[k], encodeFixed(s[k])) << at;
+                    EXPECT_EQ(word[k], lo) << at;
+                }
+            }
+            EXPECT_EQ(unsure, zeros) << "bound " << bound << " offset " << offset;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrx::sim
