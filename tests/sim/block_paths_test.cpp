@@ -1,0 +1,278 @@
+// The block paths of the simulator's hot loops against the clock-by-clock
+// code they stand in for: the input generator's blocks, the 64-bit CIC and
+// the FIFO tick grid catching up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/cic.h"
+#include "sim/input_generator.h"
+#include "sim/signal_path_state.h"
+#include "sim/signal_settings.h"
+#include "sim/vector_math.h"
+
+namespace qrx::sim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double stepUlps(double x, long long j) {
+    for (; j > 0; --j) x = std::nextafter(x, INFINITY);
+    for (; j < 0; ++j) x = std::nextafter(x, -INFINITY);
+    return x;
+}
+
+SignalSettings parsed(const std::string& text) {
+    SignalSettings s;
+    std::string error;
+    EXPECT_TRUE(parseSignalSettings(text, s, error)) << error << "\n" << text;
+    return s;
+}
+
+// Port p from clock n0 on: generate() over blocks of the given sizes against
+// evaluate() and encode() clock by clock on a second generator.
+void expectBlocksMatchClocks(const SignalSettings& settings, unsigned p, std::int64_t n0,
+                             double clkHz, const std::vector<unsigned>& sizes,
+                             const std::string& what) {
+    InputGenerator block(settings), reference(settings);
+    const PortFormat& format = settings.ports[p].format;
+    std::int64_t n = n0;
+    for (unsigned size : sizes) {
+        ASSERT_TRUE(block.blockable(p, n)) << what;
+        std::vector<std::uint16_t> word(size);
+        std::vector<std::uint8_t> exponent(size, 9), eni(size, 9);
+        block.generate(p, n, size, clkHz, word.data(), exponent.data(), eni.data());
+        for (unsigned k = 0; k < size; ++k) {
+            double re, im;
+            reference.evaluate(p, n + k, clkHz, re, im);
+            std::uint16_t w;
+            std::uint8_t e;
+            InputGenerator::encode(format, re, w, e);
+            ASSERT_EQ(word[k], w) << what << ": clock " << n + k << " (block of " << size
+                                  << " from " << n << "), s = " << re;
+            ASSERT_EQ(exponent[k], e) << what << ": clock " << n + k;
+            ASSERT_EQ(eni[k], 1) << what << ": clock " << n + k;
+        }
+        EXPECT_EQ(block.word(p), word.back()) << what << ": the port holds the last word";
+        n += size;
+    }
+}
+
+struct GeneratorCase {
+    const char* name;
+    const char* text;
+    unsigned port;
+};
+
+class BlockPathsGenerator : public ::testing::TestWithParam<GeneratorCase> {};
+
+TEST_P(BlockPathsGenerator, BlocksGiveTheWordsOfTheClockByClockFormulas) {
+    const GeneratorCase& c = GetParam();
+    const SignalSettings settings = parsed(c.text);
+    // Odd and even sizes, so noise pairs straddle the block ends.
+    const std::vector<unsigned> sizes = {1, 7, 4096, 333, 16384, 2, 5};
+    // The last start puts fast tones beyond the fast trigonometry's range.
+    const struct {
+        std::int64_t n0;
+        double clkHz;
+    } starts[] = {{0, 65e6}, {300'000'000'000LL, 61.44e6}, {2'000'000'000'001LL, 65e6}};
+    for (const auto& st : starts)
+        expectBlocksMatchClocks(settings, c.port, st.n0, st.clkHz, sizes,
+                                std::string(c.name) + " from " + std::to_string(st.n0));
+}
+
+const GeneratorCase kGeneratorCases[] = {
+    {"Tone", "[AIN]\ntone 1e6 -6 30\n", 0},
+    {"ToneAndQuietNoise", "[AIN]\ntone 1e6 -6\nnoise -100\n", 0},
+    {"ToneAndLoudNoise", "[AIN]\ntone 3.3e6 -3\nnoise -20\nseed 5\n", 0},
+    {"TwoNoiseLinesShareOneDraw", "[AIN]\nnoise -30\nnoise -10\nseed 0\n", 0},
+    {"Chirp", "[AIN]\nchirp -2e6 20e6 1e-4 -1\n", 0},
+    {"TonesDcAndImpulse",
+     "[AIN]\ntone 1e6 -6\ntone -7.25e6 -12 45\ntone 20e6 -40 -90\ndc -0.125\nimpulse 7 0.25\n", 0},
+    {"Saturating", "[AIN]\ntone 1e6 0\ndc 0.1\nnoise -40\n", 0},
+    {"OffsetBinary", "[AIN]\nformat fixed offset yes\ntone 2.5e6 -6 10\nnoise -80\n", 0},
+    {"ComplexToneOnPortC", "[CIN]\nctone 2e6 -3 10\nnoise -60\nseed 99\n", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(BlockPaths, BlockPathsGenerator, ::testing::ValuesIn(kGeneratorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A constant A cos(phi) + v put within a few ulps of a rounding tie, where the
+// fast cosine alone could land on either side: the block must still give the
+// word of the formulas evaluated with libm.
+TEST(BlockPaths, ValuesNextToARoundingTieFallBackToTheExactFormula) {
+    struct Pair {
+        double level, phi;
+    };
+    std::vector<Pair> pairs = {{-6, 30}, {-1, 77.7}, {-20, -45}, {0, 123.4}, {-3.01, 200.5}};
+    // Add some where the fast cosine is off by an ulp each way, so that a
+    // word taken from it without the fallback would be wrong.
+    int above = 0, below = 0;
+    for (int i = 0; i < 200 && (above < 3 || below < 3); ++i) {
+        for (double level : {-6.0, -1.0, -0.5}) {
+            const double phi = -350 + 3.7 * i;
+            const double a = std::pow(10.0, level / 20.0);
+            const double phase = phi * (kPi / 180.0);
+            double fast;
+            fastCosines(&phase, a, &fast, 1);
+            const double exact = a * std::cos(phase);
+            if (fast > exact && above < 3) {
+                ++above;
+                pairs.push_back({level, phi});
+            } else if (fast < exact && below < 3) {
+                ++below;
+                pairs.push_back({level, phi});
+            }
+        }
+    }
+    const long long steps[] = {-1000, -100, -3, -2, -1, 0, 1, 2, 3, 100, 1000};
+    for (const auto& pr : pairs) {
+        // As the generator computes it: 0 + A cos(phase), then + v.
+        const double a = std::pow(10.0, pr.level / 20.0);
+        const double term = a * std::cos(0.0 + pr.phi * (kPi / 180.0));
+        const double m = std::floor(term * 32768.0);
+        const double tie = (m + 0.5) / 32768.0;
+        std::set<std::uint16_t> words;
+        for (long long j : steps) {
+            // term + v = tie + j ulps exactly (both differences are exact).
+            const double target = stepUlps(tie, j);
+            const double v = target - term;
+            ASSERT_EQ(term + v, target);
+            char text[200];
+            std::snprintf(text, sizeof text, "[AIN]\ntone 0 %.17g %.17g\ndc %.17g\n", pr.level,
+                          pr.phi, v);
+            const SignalSettings settings = parsed(text);
+            expectBlocksMatchClocks(settings, 0, 1000, 65e6, {1, 6, 33}, text);
+            double re, im;
+            InputGenerator g(settings);
+            g.evaluate(0, 5, 65e6, re, im);
+            ASSERT_EQ(re, target) << text;
+            words.insert(encodeFixed(re));
+        }
+        // The values straddle the tie: the words on its two sides.
+        EXPECT_EQ(words.size(), 2u) << pr.level << " dBFS, " << pr.phi << " degrees";
+    }
+}
+
+// Mixer outputs (|u| < 2^37) through the 64-bit CIC, a wide one alongside.
+template <unsigned Order>
+void expectNarrowCicMatchesWide(unsigned shift, std::uint32_t decimation, std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_int_distribution<std::int64_t> input(-(1LL << 37) + 1, (1LL << 37) - 1);
+    const std::string what = "order " + std::to_string(Order) + " shift " + std::to_string(shift) +
+                             " M " + std::to_string(decimation);
+    Cic wide, reference;
+    std::int32_t y = 0, yRef = 0;
+    // Part of a decimation period wide, then narrow, then wide again.
+    for (int n = 0; n < 17; ++n) {
+        std::int64_t u = input(rng);
+        bool formed = wide.stepOrder<Order>(u, decimation, shift, y);
+        ASSERT_EQ(formed, reference.stepOrder<Order>(u, decimation, shift, yRef)) << what;
+        if (formed) {
+            ASSERT_EQ(y, yRef) << what;
+        }
+    }
+    NarrowCic<Order> narrow;
+    ASSERT_TRUE(narrow.load(wide, shift)) << what;
+    for (int n = 0; n < 3000; ++n) {
+        std::int64_t u = input(rng);
+        bool formed = narrow.step(u, decimation, y);
+        ASSERT_EQ(formed, reference.stepOrder<Order>(u, decimation, shift, yRef))
+            << what << " narrow clock " << n;
+        if (formed) {
+            ASSERT_EQ(y, yRef) << what << " narrow clock " << n;
+        }
+    }
+    Cic back;
+    narrow.store(back);
+    for (int n = 0; n < 1000; ++n) {
+        std::int64_t u = input(rng);
+        bool formed = back.stepOrder<Order>(u, decimation, shift, y);
+        ASSERT_EQ(formed, reference.stepOrder<Order>(u, decimation, shift, yRef))
+            << what << " clock " << n << " after store";
+        if (formed) {
+            ASSERT_EQ(y, yRef) << what << " clock " << n << " after store";
+        }
+    }
+}
+
+template <unsigned Order>
+void expectNarrowCicMatchesWideForAll() {
+    for (unsigned shift : {4u, 20u, 40u, 64u})
+        for (std::uint32_t decimation : {1u, 2u, 30u})
+            expectNarrowCicMatchesWide<Order>(shift, decimation, shift * 100 + decimation);
+}
+
+TEST(BlockPaths, NarrowCicStepsAsTheWideOne) {
+    expectNarrowCicMatchesWideForAll<1>();
+    expectNarrowCicMatchesWideForAll<2>();
+    expectNarrowCicMatchesWideForAll<3>();
+    expectNarrowCicMatchesWideForAll<4>();
+    expectNarrowCicMatchesWideForAll<5>();
+}
+
+TEST(BlockPaths, NarrowCicRefusesRegistersItCannotHoldExactly) {
+    Cic fresh;
+    Cic shiftedBy3;
+    Cic shiftedBy40;
+    std::int32_t y;
+    for (int n = 0; n < 10; ++n) {
+        shiftedBy3.stepOrder<5>(2 * n + 1, 30, 3, y);
+        shiftedBy40.stepOrder<5>(2 * n + 1, 30, 40, y);
+    }
+    const struct {
+        const char* what;
+        const Cic& cic;
+        unsigned shift;
+        bool loads;
+    } cases[] = {
+        {"shift 0", fresh, 0, false},
+        {"shift 3", fresh, 3, false},
+        {"shift 4", fresh, 4, true},
+        {"shift 64", fresh, 64, true},
+        {"shift 65", fresh, 65, false},
+        {"registers of shift 3 at shift 20", shiftedBy3, 20, false},
+        {"registers of shift 3 at shift 4", shiftedBy3, 4, false},
+        {"registers of shift 40 at shift 40", shiftedBy40, 40, true},
+        {"registers of shift 40 at shift 20", shiftedBy40, 20, true},
+        {"registers of shift 40 at shift 41", shiftedBy40, 41, false},
+    };
+    for (const auto& c : cases) {
+        NarrowCic<5> narrow;
+        EXPECT_EQ(narrow.load(c.cic, c.shift), c.loads) << c.what;
+    }
+}
+
+TEST(BlockPaths, FifoTickGridCatchesUpToTheFirstTickAtOrAfterTheClock) {
+    const struct {
+        std::int64_t nextTick, n;
+        std::uint32_t period;
+        std::int64_t expected;
+    } cases[] = {
+        {10, 10, 4, 10},                                      // already there
+        {15, 10, 4, 15},                                      // ahead
+        {2, 10, 4, 10},                                       // two periods behind
+        {1, 10, 4, 13},                                       // between ticks
+        {9, 10, 4, 13},                                       // one clock behind
+        {1, 10, 1, 10},                                       // every clock
+        {-5, 100, 7, 100},                                    // 15 periods behind
+        {0, 3'000'000'000'001LL, 1000, 3'000'000'001'000LL},  // long gap
+        {0, 5'000'000'000LL, 0xFFFFFFFFu, 8'589'934'590LL},   // the widest period
+    };
+    for (const auto& c : cases) {
+        OutputFifo fifo;
+        fifo.nextTick = c.nextTick;
+        fifo.catchUp(c.n, c.period);
+        EXPECT_EQ(fifo.nextTick, c.expected)
+            << "tick " << c.nextTick << ", clock " << c.n << ", period " << c.period;
+    }
+}
+
+}  // namespace
+}  // namespace qrx::sim
