@@ -114,7 +114,32 @@ class NarrowCic {
         for (unsigned j = 1; j < Order; ++j) integrators_[j] += integrators_[j - 1];
         if (++count_ < decimation) return false;
         count_ = 0;
-        std::uint64_t v = integrators_[Order - 1];
+        y = comb(integrators_[Order - 1]);
+        return true;
+    }
+
+    // step() over m inputs: the position of each input that forms an output
+    // goes to formedAt, the output to y. Returns the number of outputs.
+    unsigned run(const std::int64_t* in, unsigned m, std::uint32_t decimation, unsigned* formedAt,
+                 std::int32_t* y) {
+        std::array<std::uint64_t, 5> acc = integrators_;
+        std::uint32_t count = count_;
+        unsigned outputs = 0;
+        for (unsigned j = 0; j < m; ++j) {
+            acc[0] += static_cast<std::uint64_t>(in[j]);
+            for (unsigned o = 1; o < Order; ++o) acc[o] += acc[o - 1];
+            if (++count < decimation) continue;
+            count = 0;
+            formedAt[outputs] = j;
+            y[outputs++] = comb(acc[Order - 1]);
+        }
+        integrators_ = acc;
+        count_ = count;
+        return outputs;
+    }
+
+  private:
+    std::int32_t comb(std::uint64_t v) {
         for (unsigned j = 0; j < Order; ++j) {
             std::uint64_t next = v - combs_[j];
             combs_[j] = v;
@@ -122,11 +147,9 @@ class NarrowCic {
         }
         // sext_68 of the register, then the common output rounding.
         std::int64_t s = static_cast<std::int64_t>(v << signShift_) >> signShift_;
-        y = Cic::output(static_cast<__int128>(s) * (static_cast<__int128>(1) << shift_));
-        return true;
+        return Cic::output(static_cast<__int128>(s) * (static_cast<__int128>(1) << shift_));
     }
 
-  private:
     std::array<std::uint64_t, 5> integrators_{};
     std::array<std::uint64_t, 5> combs_{};
     std::uint32_t count_ = 0;

@@ -143,51 +143,96 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
     // entries a few enabled clocks ahead.
     constexpr unsigned kAhead = 8;
     const std::uint32_t aheadPhase = advance * kAhead;
-    for (unsigned k = 0; k < count; ++k) {
+    // In pieces small enough for the first-level cache: the mixer over the
+    // piece, then the CIC over its mixed samples.
+    constexpr unsigned kPiece = 1024;
+    std::int64_t mixI[kPiece], mixQ[kPiece];
+    unsigned at[kPiece];
+    static const bool computedNco = ncoComputedExact();
+    std::uint32_t ncoIndex[kPiece];
+    double ncoC[kPiece], ncoS[kPiece];
+    // The input of clock k, false when the clock is not enabled.
+    auto nextInput = [&](unsigned k, std::int64_t& u) {
         bool en = bitMode ? bit : eniPin[k] != 0;
         history = static_cast<std::uint8_t>((history << 1) | (en ? 1u : 0u));
         bool enD = (history >> delay) & 1u;
         std::int64_t pn = pnEnabled ? (pnBits[k] ? pnLevel : -pnLevel) : 0;
-        std::int64_t u;
         if (enD)
             u = dec.decode(word[k], exponent[k]) * 8 + pn;
         else if (interpolated)
             u = pn;
         else
-            continue;
-        unsigned idx = (phase + phaseOffset) >> 12;
-        unsigned ahead = ((phase + phaseOffset + aheadPhase) >> 12) & ((1u << 18) - 1);
-        __builtin_prefetch(quarter.low + ahead);
-        __builtin_prefetch(quarter.low + (1u << 18) - ahead);
-        std::int32_t pc = ncoCos(quarter, idx);
-        std::int32_t ps = ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu);
-        phase += advance;
-        std::int64_t mi = roundShift(u * pc, 17);
-        std::int64_t mq = roundShift(u * ps, 17);
+            return false;
+        return true;
+    };
+    auto mix = [&](std::int64_t u, std::int32_t pc, std::int32_t ps, std::int64_t& mi,
+                   std::int64_t& mq) {
+        mi = roundShift(u * pc, 17);
+        mq = roundShift(u * ps, 17);
         if constexpr (Coarse) {
             std::int64_t ri = roundShift(mi * cfg.rotCos - mq * cfg.rotSin, 23);
             std::int64_t rq = roundShift(mi * cfg.rotSin + mq * cfg.rotCos, 23);
             mi = ri;
             mq = rq;
         }
-        std::int32_t yi = 0, yq = 0;
-        bool formed;
-        if constexpr (Narrow) {
-            formed = narrowI.step(mi, decimation, yi);
-            narrowQ.step(mq, decimation, yq);
+    };
+    for (unsigned k0 = 0; k0 < count; k0 += kPiece) {
+        unsigned k1 = count - k0 < kPiece ? count : k0 + kPiece;
+        unsigned m = 0;
+        if (computedNco) {
+            // Inputs and table indices of the enabled clocks, the NCO values
+            // of the whole piece at once, then the mixer.
+            for (unsigned k = k0; k < k1; ++k) {
+                std::int64_t u;
+                if (!nextInput(k, u)) continue;
+                mixI[m] = u;
+                ncoIndex[m] = (phase + phaseOffset) >> 12;
+                phase += advance;
+                at[m++] = k;
+            }
+            ncoComputed(ncoIndex, m, ncoC, ncoS);
+            for (unsigned j = 0; j < m; ++j)
+                mix(mixI[j], static_cast<std::int32_t>(ncoC[j]), static_cast<std::int32_t>(ncoS[j]),
+                    mixI[j], mixQ[j]);
         } else {
-            formed = cic.stepOrder<Order>(mi, decimation, shift, yi);
-            cicQ.stepOrder<Order>(mq, decimation, shift, yq);
+            for (unsigned k = k0; k < k1; ++k) {
+                std::int64_t u;
+                if (!nextInput(k, u)) continue;
+                unsigned idx = (phase + phaseOffset) >> 12;
+                unsigned ahead = ((phase + phaseOffset + aheadPhase) >> 12) & ((1u << 18) - 1);
+                __builtin_prefetch(quarter.low + ahead);
+                __builtin_prefetch(quarter.low + (1u << 18) - ahead);
+                std::int32_t pc = ncoCos(quarter, idx);
+                std::int32_t ps = ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu);
+                phase += advance;
+                mix(u, pc, ps, mixI[m], mixQ[m]);
+                at[m++] = k;
+            }
         }
-        if (formed) {
-            outI = yi;
-            outQ = yq;
-            out[produced++] = {k, yi, yq};
+        if constexpr (Narrow) {
+            unsigned formedAt[kPiece];
+            std::int32_t yi[kPiece], yq[kPiece];
+            // I and Q run the same count, so they form outputs at the same inputs.
+            unsigned outputs = narrowI.run(mixI, m, decimation, formedAt, yi);
+            narrowQ.run(mixQ, m, decimation, formedAt, yq);
+            for (unsigned o = 0; o < outputs; ++o)
+                out[produced++] = {at[formedAt[o]], yi[o], yq[o]};
+        } else {
+            for (unsigned j = 0; j < m; ++j) {
+                std::int32_t yi = 0, yq = 0;
+                bool formed = cic.stepOrder<Order>(mixI[j], decimation, shift, yi);
+                cicQ.stepOrder<Order>(mixQ[j], decimation, shift, yq);
+                if (formed) out[produced++] = {at[j], yi, yq};
+            }
         }
     }
     if constexpr (Narrow) {
         narrowI.store(cic);
         narrowQ.store(cicQ);
+    }
+    if (produced > 0) {
+        outI = out[produced - 1].i;
+        outQ = out[produced - 1].q;
     }
     enableHistory = history;
     ncoPhase = phase;
@@ -201,11 +246,11 @@ unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std
         using Run = unsigned (FrontEnd::*)(const FrontEndConfig&, unsigned, const std::uint16_t*,
                                            const std::uint8_t*, const std::uint8_t*,
                                            const std::uint8_t*, Output*);
-#define QRX_RUNS(coarse, narrow)                                                             \
-    {                                                                                        \
-        &FrontEnd::runReal<0, coarse, false>, &FrontEnd::runReal<1, coarse, narrow>,         \
-            &FrontEnd::runReal<2, coarse, narrow>, &FrontEnd::runReal<3, coarse, narrow>,    \
-            &FrontEnd::runReal<4, coarse, narrow>, &FrontEnd::runReal<5, coarse, narrow>     \
+#define QRX_RUNS(coarse, narrow)                                                          \
+    {                                                                                     \
+        &FrontEnd::runReal<0, coarse, false>, &FrontEnd::runReal<1, coarse, narrow>,      \
+            &FrontEnd::runReal<2, coarse, narrow>, &FrontEnd::runReal<3, coarse, narrow>, \
+            &FrontEnd::runReal<4, coarse, narrow>, &FrontEnd::runReal<5, coarse, narrow>  \
     }
         static constexpr Run kRuns[2][2][6] = {{QRX_RUNS(false, false), QRX_RUNS(false, true)},
                                                {QRX_RUNS(true, false), QRX_RUNS(true, true)}};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "sim/vector_math.h"
+
 namespace qrx::sim {
 
 namespace {
@@ -35,6 +37,34 @@ const NcoQuarter& ncoQuarterTable() {
         return NcoQuarter{low.data(), highEnd};
     }();
     return table;
+}
+
+void ncoComputed(const std::uint32_t* idx, unsigned n, double* cosOut, double* sinOut) {
+    constexpr double kPi = 3.14159265358979323846;
+    // (2 pi / 2^20) idx rounds exactly as the definition's (2 pi idx) / 2^20:
+    // the powers of two only move the exponent.
+    roundedSinCos(idx, 2.0 * kPi / (1u << 20), (1 << 17) - 1, cosOut, sinOut, n);
+}
+
+bool ncoComputedExact() {
+    static const bool exact = [] {
+        const NcoQuarter& quarter = ncoQuarterTable();
+        constexpr unsigned kPiece = 4096;
+        std::vector<std::uint32_t> idx(kPiece);
+        std::vector<double> c(kPiece), s(kPiece);
+        for (unsigned base = 0; base < (1u << 20); base += kPiece) {
+            for (unsigned k = 0; k < kPiece; ++k) idx[k] = base + k;
+            ncoComputed(idx.data(), kPiece, c.data(), s.data());
+            for (unsigned k = 0; k < kPiece; ++k) {
+                unsigned i = base + k;
+                if (c[k] != ncoCos(quarter, i) ||
+                    s[k] != ncoCos(quarter, (i - (1u << 18)) & 0xFFFFFu))
+                    return false;
+            }
+        }
+        return true;
+    }();
+    return exact;
 }
 
 }  // namespace qrx::sim

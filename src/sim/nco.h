@@ -38,6 +38,13 @@ inline std::int32_t ncoCos(const NcoQuarter& quarter, unsigned idx) {
     return (v ^ -negate) + negate;
 }
 
+// The table's cosine and sine for indices idx[k] (phase[31:12], < 2^20),
+// computed rather than read: in a chunk of clocks that is faster than
+// reading a table the size of the core's cache at random. Use only when
+// ncoComputedExact(), which compares every index with the table once.
+void ncoComputed(const std::uint32_t* idx, unsigned n, double* cosOut, double* sinOut);
+bool ncoComputedExact();
+
 // Table entry for a 32-bit phase (index = phase[31:12]); amplitude 2^17 - 1.
 inline Phasor ncoPhasor(std::uint32_t phase) {
     static const NcoQuarter& quarter = ncoQuarterTable();

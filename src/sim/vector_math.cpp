@@ -47,6 +47,15 @@ void argumentsPortable(std::int64_t n0, double clkHz, double omega, double phase
     for (unsigned k = 0; k < n; ++k) out[k] = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
 }
 
+void roundedSinCosPortable(const std::uint32_t* index, double step, double amplitude,
+                           double* cosOut, double* sinOut, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) {
+        double x = static_cast<double>(index[k]) * step;
+        cosOut[k] = std::nearbyint(amplitude * std::cos(x));
+        sinOut[k] = std::nearbyint(amplitude * std::sin(x));
+    }
+}
+
 unsigned encodePortable(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
                         unsigned n) {
     unsigned unsure = 0;
@@ -92,8 +101,8 @@ inline Reduced reduce(__m256d x) {
     Reduced out;
     out.outOfRange =
         _mm256_cmp_pd(_mm256_and_pd(x, absMask), splat(kFastTrigMaxArgument), _CMP_NLE_UQ);
-    __m256d k = _mm256_round_pd(_mm256_mul_pd(x, twoOverPi),
-                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d k =
+        _mm256_round_pd(_mm256_mul_pd(x, twoOverPi), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     out.quadrant = _mm256_castpd_si256(_mm256_add_pd(k, shifter));
     __m256d r = _mm256_fnmadd_pd(k, p1, x);
     r = _mm256_fnmadd_pd(k, p2, r);
@@ -191,14 +200,29 @@ void sinCosAvx2(const double* x, double* sinOut, double* cosOut, unsigned n) {
 
 void argumentsAvx2(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                    unsigned n) {
-    // (n0 + k) as doubles, exact below 2^53.
     const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase);
-    const double base = static_cast<double>(n0);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
         __m256d nk = _mm256_set_pd(static_cast<double>(n0 + i + 3), static_cast<double>(n0 + i + 2),
-                                   static_cast<double>(n0 + i + 1), base + i);
+                                   static_cast<double>(n0 + i + 1), static_cast<double>(n0 + i));
         __m256d t = _mm256_div_pd(nk, clk);
         storePartial(out + i, _mm256_add_pd(_mm256_mul_pd(w, t), ph), lanes);
+    });
+}
+
+void roundedSinCosAvx2(const std::uint32_t* index, double step, double amplitude, double* cosOut,
+                       double* sinOut, unsigned n) {
+    const __m256d st = splat(step), a = splat(amplitude);
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        alignas(16) std::int32_t idx[4] = {0, 0, 0, 0};
+        for (unsigned j = 0; j < lanes; ++j) idx[j] = static_cast<std::int32_t>(index[i + j]);
+        // Indices below 2^31 convert exactly through the signed conversion.
+        __m256d x = _mm256_mul_pd(
+            _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(idx))), st);
+        __m256d s, c;
+        sinCos4(x, s, c);
+        const int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+        storePartial(cosOut + i, _mm256_round_pd(_mm256_mul_pd(a, c), nearest), lanes);
+        storePartial(sinOut + i, _mm256_round_pd(_mm256_mul_pd(a, s), nearest), lanes);
     });
 }
 
@@ -260,6 +284,14 @@ void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, d
         argumentsAvx2(n0, clkHz, omega, phase, out, n);
     else
         argumentsPortable(n0, clkHz, omega, phase, out, n);
+}
+
+void roundedSinCos(const std::uint32_t* index, double step, double amplitude, double* cosOut,
+                   double* sinOut, unsigned n) {
+    if (haveAvx2Fma())
+        roundedSinCosAvx2(index, step, amplitude, cosOut, sinOut, n);
+    else
+        roundedSinCosPortable(index, step, amplitude, cosOut, sinOut, n);
 }
 
 unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,

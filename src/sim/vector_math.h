@@ -23,6 +23,13 @@ void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n);
 void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                     unsigned n);
 
+// cosOut[k] = nearbyint(amplitude * cos(index[k] * step)), sinOut likewise:
+// rounded sine and cosine tables computed instead of looked up. Within
+// kFastTrigError of libm before rounding, so they equal a table built with
+// libm wherever no entry lies near a rounding tie (callers check that).
+void roundedSinCos(const std::uint32_t* index, double step, double amplitude, double* cosOut,
+                   double* sinOut, unsigned n);
+
 // The fixed-point input word round(32768 s) saturated to 16 bits, for s - bound
 // and s + bound. Where both give the same word it is stored and sure[k] = 1;
 // otherwise (and for NaN) sure[k] = 0. Returns the number of unsure clocks.
