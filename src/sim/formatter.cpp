@@ -10,13 +10,21 @@ namespace {
 
 constexpr unsigned kWidths[] = {0, 4, 6, 8, 10, 12, 16, 20, 24, 32};
 
+std::uint32_t reverseBits(std::uint32_t v) {
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(v);
+}
+
+// The low w bits of value, MSB first, as stream bits at .. at + w - 1 (stream
+// bit k is bit k % 64 of word k / 64).
 void putBits(std::array<std::uint64_t, 4>& bits, unsigned at, std::uint32_t value, unsigned w) {
-    for (unsigned b = 0; b < w; ++b) {
-        if ((value >> (w - 1 - b)) & 1u) {
-            unsigned k = at + b;
-            bits[k >> 6] |= std::uint64_t{1} << (k & 63);
-        }
-    }
+    if (w == 0) return;
+    std::uint64_t r = reverseBits(value) >> (32 - w);
+    unsigned word = at >> 6, offset = at & 63;
+    bits[word] |= r << offset;
+    if (offset + w > 64) bits[word + 1] |= r >> (64 - offset);
 }
 
 void setBit(std::array<std::uint64_t, 4>& bits, unsigned k) {

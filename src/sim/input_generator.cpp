@@ -71,6 +71,9 @@ void InputGenerator::setSettings(const SignalSettings& settings) {
                     fastError += std::fabs(q.amplitude) * kFastTrigError;
             }
         }
+        hasNoise_[p] = false;
+        for (const Prepared& q : prepared_[p])
+            hasNoise_[p] |= q.kind == SignalComponent::Kind::Noise;
         double rounding = static_cast<double>(prepared_[p].size() + 2) * 0x1p-50 * magnitude;
         errorBound_[p] = 2 * (fastError + rounding);
     }
@@ -234,7 +237,8 @@ void InputGenerator::generate(unsigned p, std::int64_t n0, unsigned count, doubl
     if (blockable(p, n0)) {
         beginBlock(p, n0, count, clkHz);
         blockTerms(p, 0, count);
-        finishBlock(p, count, word, exponent, eniPin);
+        if (blockHasNoise(p)) blockNoise(p);
+        finishBlock(p, 0, count, word, exponent, eniPin);
         return;
     }
     for (unsigned k = 0; k < count; ++k) {
@@ -262,7 +266,12 @@ bool InputGenerator::blockable(unsigned p, std::int64_t n0) const {
 void InputGenerator::beginBlock(unsigned p, std::int64_t n0, unsigned count, double clkHz) {
     Block& b = blocks_[p];
     b.start = n0;
+    b.count = count;
     b.clkHz = clkHz;
+    if (b.sum.size() < count) {
+        b.sum.resize(count);
+        b.sure.resize(count);
+    }
     b.terms.resize(prepared_[p].size());
     for (auto& t : b.terms)
         if (t.size() < count) t.resize(count);
@@ -305,9 +314,10 @@ void InputGenerator::blockTerms(unsigned p, unsigned k0, unsigned k1) {
 // One z per clock, as normal() would hand them out: the spare left by the
 // previous block first, then pairs (cos part, sin part). Angles and radii
 // are kept for exactValue(); an odd end leaves the last sine as the spare.
-void InputGenerator::blockNoise(unsigned p, unsigned count) {
+void InputGenerator::blockNoise(unsigned p) {
     PortState& st = ports_[p];
     Block& b = blocks_[p];
+    const unsigned count = b.count;
     if (b.z.size() < count) b.z.resize(count);
     b.startSpare = st.haveSpare && count > 0;
     b.spare = st.spare;
@@ -324,9 +334,13 @@ void InputGenerator::blockNoise(unsigned p, unsigned count) {
         b.sinA.resize(pairs);
         b.cosA.resize(pairs);
     }
+    // Two uniforms of two words each per pair, u1 first.
+    if (b.words.size() < 4 * pairs) b.words.resize(4 * pairs);
+    st.rng.fill(b.words.data(), 4 * pairs);
     for (unsigned j = 0; j < pairs; ++j) {
-        double u1 = st.rng.uniform53();
-        double u2 = st.rng.uniform53();
+        const std::uint32_t* w = &b.words[4 * j];
+        double u1 = MersenneTwister::uniform53(w[0], w[1]);
+        double u2 = MersenneTwister::uniform53(w[2], w[3]);
         b.radius[j] = std::sqrt(-2.0 * std::log(1.0 - u2));
         b.angle[j] = u1 * 2.0 * kPi;
     }
@@ -367,39 +381,35 @@ double InputGenerator::exactValue(unsigned p, unsigned k) const {
     return re;
 }
 
-void InputGenerator::finishBlock(unsigned p, unsigned count, std::uint16_t* word,
+void InputGenerator::finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint16_t* word,
                                  std::uint8_t* exponent, std::uint8_t* eniPin) {
     const auto& prepared = prepared_[p];
     Block& b = blocks_[p];
     const PortSignal& sig = settings_.ports[p];
     const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
-    bool hasNoise = false;
-    for (const Prepared& c : prepared) hasNoise |= c.kind == SignalComponent::Kind::Noise;
-    if (hasNoise) blockNoise(p, count);
-    if (b.sum.size() < count) b.sum.resize(count);
     double* sum = b.sum.data();
-    for (unsigned k = 0; k < count; ++k) sum[k] = 0;
+    for (unsigned k = k0; k < k1; ++k) sum[k] = 0;
     for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
         const Prepared& c = prepared[ci];
         if (c.kind == SignalComponent::Kind::Noise) {
             const double* z = b.z.data();
-            for (unsigned k = 0; k < count; ++k) sum[k] += c.amplitude * z[k];
+            for (unsigned k = k0; k < k1; ++k) sum[k] += c.amplitude * z[k];
         } else {
             const double* term = b.terms[ci].data();
-            for (unsigned k = 0; k < count; ++k) sum[k] += term[k];
+            for (unsigned k = k0; k < k1; ++k) sum[k] += term[k];
         }
     }
-    if (b.sure.size() < count) b.sure.resize(count);
-    if (encodeFixedWithin(sum, errorBound_[p], word, b.sure.data(), count) > 0) {
-        for (unsigned k = 0; k < count; ++k)
-            if (!b.sure[k]) word[k] = encodeFixed(exactValue(p, k));
+    std::uint8_t* sure = b.sure.data();
+    if (encodeFixedWithin(sum + k0, errorBound_[p], word + k0, sure + k0, k1 - k0) > 0) {
+        for (unsigned k = k0; k < k1; ++k)
+            if (!sure[k]) word[k] = encodeFixed(exactValue(p, k));
     }
     if (flip)
-        for (unsigned k = 0; k < count; ++k) word[k] ^= flip;
-    std::fill(exponent, exponent + count, std::uint8_t{0});
-    std::fill(eniPin, eniPin + count, std::uint8_t{1});
-    if (count > 0) {
-        ports_[p].word = word[count - 1];
+        for (unsigned k = k0; k < k1; ++k) word[k] ^= flip;
+    std::fill(exponent + k0, exponent + k1, std::uint8_t{0});
+    std::fill(eniPin + k0, eniPin + k1, std::uint8_t{1});
+    if (k1 == b.count && k1 > 0) {
+        ports_[p].word = word[k1 - 1];
         ports_[p].exponent = 0;
     }
 }

@@ -33,18 +33,22 @@ class InputGenerator {
     void generate(unsigned p, std::int64_t n0, unsigned count, double clkHz, std::uint16_t* word,
                   std::uint8_t* exponent, std::uint8_t* eniPin);
 
-    // generate() in parts, so the stateless signal terms of one port can be
-    // computed on several threads: when blockable(), beginBlock() sizes the
-    // buffers, blockTerms() fills clocks [k0, k1) of the block (any split,
-    // concurrently) and finishBlock() adds the noise and encodes, as generate().
+    // generate() in parts, so a port's block can be computed on several
+    // threads: when blockable(), beginBlock() sizes the buffers; then
+    // blockTerms() for any split of the block into ranges [k0, k1) and
+    // blockNoise() (when blockHasNoise()), all concurrently; then
+    // finishBlock() adds them up and encodes, again for any split into ranges.
     // The terms use fast trigonometry; a word is taken from them only when
     // the error bound cannot change it, otherwise the clock is evaluated as
     // evaluate() does, so the words are those of the formulas with libm.
     bool blockable(unsigned p, std::int64_t n0) const;
     void beginBlock(unsigned p, std::int64_t n0, unsigned count, double clkHz);
     void blockTerms(unsigned p, unsigned k0, unsigned k1);
-    void finishBlock(unsigned p, unsigned count, std::uint16_t* word, std::uint8_t* exponent,
-                     std::uint8_t* eniPin);
+    bool blockHasNoise(unsigned p) const { return hasNoise_[p]; }
+    void blockNoise(unsigned p);
+    // Clocks [k0, k1) of the block into word[k0 .. k1) etc.
+    void finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint16_t* word,
+                     std::uint8_t* exponent, std::uint8_t* eniPin);
 
     // The analogue value s of port p at clock n (real, imaginary part).
     void evaluate(unsigned p, std::int64_t n, double clkHz, double& re, double& im);
@@ -82,18 +86,18 @@ class InputGenerator {
     void seed(unsigned p);
     // Real part of a component other than noise at clock n, t = n / CLK.
     static double exactTerm(const Prepared& c, std::int64_t n, double t);
-    // The fast normal numbers of a block (one per clock) into noise_[p].
-    void blockNoise(unsigned p, unsigned count);
     double exactValue(unsigned p, unsigned k) const;
 
     // Per port block buffers: the term of each clock per component (unused
     // for noise), scratch arguments, and the noise: pair angles and radii.
     struct Block {
         std::int64_t start = 0;
+        unsigned count = 0;
         double clkHz = 1;
         std::vector<std::vector<double>> terms;
         std::vector<double> args;
         std::vector<double> angle, radius, sinA, cosA;
+        std::vector<std::uint32_t> words;  // the noise's random words
         std::vector<double> z, sum;
         std::vector<std::uint8_t> sure;
         bool startSpare = false;  // the block's first z was a spare
@@ -107,6 +111,7 @@ class InputGenerator {
     // Per port, the largest difference between the value summed from fast
     // terms and from exact ones.
     std::array<double, 4> errorBound_{};
+    std::array<bool, 4> hasNoise_{};
 };
 
 }  // namespace qrx::sim

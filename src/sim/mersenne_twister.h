@@ -42,22 +42,41 @@ class MersenneTwister {
 
     std::uint32_t next() {
         if (index_ >= kN) twist();
-        std::uint32_t y = mt_[index_++];
+        return temper(mt_[index_++]);
+    }
+
+    // The next n outputs, as n calls of next() would give them.
+    void fill(std::uint32_t* out, std::size_t n) {
+        while (n > 0) {
+            if (index_ >= kN) twist();
+            std::size_t take = kN - index_ < n ? kN - index_ : n;
+            for (std::size_t j = 0; j < take; ++j) out[j] = temper(mt_[index_ + j]);
+            index_ += take;
+            out += take;
+            n -= take;
+        }
+    }
+
+    // Uniform in [0, 1) with 53-bit resolution.
+    double uniform53() {
+        std::uint32_t a = next(), b = next();
+        return uniform53(a, b);
+    }
+    // The same from two successive outputs w1, w2.
+    static double uniform53(std::uint32_t w1, std::uint32_t w2) {
+        return ((w1 >> 5) * 67108864.0 + (w2 >> 6)) * (1.0 / 9007199254740992.0);
+    }
+
+  private:
+    static constexpr std::size_t kN = 624;
+
+    static std::uint32_t temper(std::uint32_t y) {
         y ^= y >> 11;
         y ^= (y << 7) & 0x9D2C5680u;
         y ^= (y << 15) & 0xEFC60000u;
         y ^= y >> 18;
         return y;
     }
-
-    // Uniform in [0, 1) with 53-bit resolution.
-    double uniform53() {
-        std::uint32_t a = next() >> 5, b = next() >> 6;
-        return (a * 67108864.0 + b) * (1.0 / 9007199254740992.0);
-    }
-
-  private:
-    static constexpr std::size_t kN = 624;
     static constexpr std::size_t kM = 397;
 
     void initGenrand(std::uint32_t s) {
@@ -69,10 +88,14 @@ class MersenneTwister {
     }
 
     void twist() {
-        for (std::size_t i = 0; i < kN; ++i) {
-            std::uint32_t y = (mt_[i] & 0x80000000u) | (mt_[(i + 1) % kN] & 0x7FFFFFFFu);
-            mt_[i] = mt_[(i + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? 0x9908B0DFu : 0u);
-        }
+        auto mixed = [this](std::size_t i, std::size_t next, std::size_t far) {
+            std::uint32_t y = (mt_[i] & 0x80000000u) | (mt_[next] & 0x7FFFFFFFu);
+            mt_[i] = mt_[far] ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908B0DFu);
+        };
+        std::size_t i = 0;
+        for (; i < kN - kM; ++i) mixed(i, i + 1, i + kM);
+        for (; i < kN - 1; ++i) mixed(i, i + 1, i + kM - kN);
+        mixed(kN - 1, 0, kM - 1);
         index_ = 0;
     }
 

@@ -45,12 +45,14 @@ struct SignalPath::PortJob {
     std::int64_t start;
     unsigned count;
     double clkHz;
-    std::array<unsigned, 4> ports;
-    unsigned portCount;
-    // Stateless signal terms of blockable ports, in pieces for both threads.
-    std::array<unsigned, 4 * kTermPieces> termPorts;
-    unsigned termJobs;
-    std::array<bool, 4> blockable;
+    // Jobs of the two rounds: a port and a piece of its block; piece
+    // kTermPieces stands for the port's noise in the first round and for the
+    // whole port (not blockable) in the second.
+    struct Piece {
+        unsigned port, piece;
+    };
+    std::array<Piece, 4 * (kTermPieces + 1)> first, second;
+    unsigned firstCount, secondCount;
 };
 
 struct SignalPath::ChannelJob {
@@ -280,19 +282,29 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
         st.upPulsePending = false;
         b.upEni[0] = upPulse;
         // Ports, then channels: each independent of the others of its kind.
-        PortJob portJob{this, &b, start, count, clkHz, {}, 0, {}, 0, {}};
+        // Terms and noise of each port's block, then their sums and words.
+        PortJob portJob{this, &b, start, count, clkHz, {}, {}, 0, 0};
         for (unsigned p = 0; p < 4; ++p) {
             if (!(cfg.readMask & (1u << p))) continue;
-            portJob.ports[portJob.portCount++] = p;
-            if (inputs_.blockable(p, start)) {
-                portJob.blockable[p] = true;
-                inputs_.beginBlock(p, start, count, clkHz);
-                for (unsigned piece = 0; piece < kTermPieces; ++piece)
-                    portJob.termPorts[portJob.termJobs++] = p * kTermPieces + piece;
+            if (!inputs_.blockable(p, start)) {
+                portJob.second[portJob.secondCount++] = {p, kTermPieces};
+                continue;
+            }
+            inputs_.beginBlock(p, start, count, clkHz);
+            // The noise is one sequence per port: start it first.
+            if (inputs_.blockHasNoise(p)) {
+                for (unsigned j = portJob.firstCount; j > 0; --j)
+                    portJob.first[j] = portJob.first[j - 1];
+                portJob.first[0] = {p, kTermPieces};
+                ++portJob.firstCount;
+            }
+            for (unsigned piece = 0; piece < kTermPieces; ++piece) {
+                portJob.first[portJob.firstCount++] = {p, piece};
+                portJob.second[portJob.secondCount++] = {p, piece};
             }
         }
-        jobs_->run(&SignalPath::termJob, &portJob, portJob.termJobs);
-        jobs_->run(&SignalPath::portJob, &portJob, portJob.portCount);
+        jobs_->run(&SignalPath::termJob, &portJob, portJob.firstCount);
+        jobs_->run(&SignalPath::portJob, &portJob, portJob.secondCount);
         for (unsigned k = 0; k < count; ++k) {
             if (cfg.pnRuns) {
                 std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
@@ -302,7 +314,8 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
             b.pn[k] = st.pnBit;
         }
         bool independent = ((cfg.routing >> 8) & 7u) == 0;
-        ChannelJob channelJob{this, &b, &cfg, count, independent, start, upPulse, upWord, &programs};
+        ChannelJob channelJob{this,  &b,      &cfg,   count,    independent,
+                              start, upPulse, upWord, &programs};
         jobs_->run(&SignalPath::channelJob, &channelJob, 5);
         b.upEni[0] = 0;
         if (!independent) processEvents(0xFu, start, count, upPulse, upWord, cfg, programs);
@@ -311,24 +324,39 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
         st.ch[c].formatter.flush(cfg.fmt[c], to, cfg.q, st.pins.frames[c]);
 }
 
+namespace {
+
+void pieceRange(unsigned count, unsigned piece, unsigned pieces, unsigned& k0, unsigned& k1) {
+    k0 = static_cast<unsigned>(std::uint64_t{count} * piece / pieces);
+    k1 = static_cast<unsigned>(std::uint64_t{count} * (piece + 1) / pieces);
+}
+
+}  // namespace
+
 void SignalPath::termJob(void* context, unsigned index) {
     auto& j = *static_cast<PortJob*>(context);
-    unsigned p = j.termPorts[index] / kTermPieces, piece = j.termPorts[index] % kTermPieces;
-    unsigned k0 = static_cast<unsigned>(std::uint64_t{j.count} * piece / kTermPieces);
-    unsigned k1 = static_cast<unsigned>(std::uint64_t{j.count} * (piece + 1) / kTermPieces);
+    auto [p, piece] = j.first[index];
+    if (piece == kTermPieces) {
+        j.self->inputs_.blockNoise(p);
+        return;
+    }
+    unsigned k0, k1;
+    pieceRange(j.count, piece, kTermPieces, k0, k1);
     j.self->inputs_.blockTerms(p, k0, k1);
 }
 
 void SignalPath::portJob(void* context, unsigned index) {
     auto& j = *static_cast<PortJob*>(context);
-    unsigned p = j.ports[index];
-    if (j.blockable[p]) {
-        j.self->inputs_.finishBlock(p, j.count, j.chunk->word[p].data(),
-                                    j.chunk->exponent[p].data(), j.chunk->eni[p].data());
+    auto [p, piece] = j.second[index];
+    if (piece == kTermPieces) {
+        j.self->inputs_.generate(p, j.start, j.count, j.clkHz, j.chunk->word[p].data(),
+                                 j.chunk->exponent[p].data(), j.chunk->eni[p].data());
         return;
     }
-    j.self->inputs_.generate(p, j.start, j.count, j.clkHz, j.chunk->word[p].data(),
-                             j.chunk->exponent[p].data(), j.chunk->eni[p].data());
+    unsigned k0, k1;
+    pieceRange(j.count, piece, kTermPieces, k0, k1);
+    j.self->inputs_.finishBlock(p, k0, k1, j.chunk->word[p].data(), j.chunk->exponent[p].data(),
+                                j.chunk->eni[p].data());
 }
 
 void SignalPath::channelJob(void* context, unsigned index) {

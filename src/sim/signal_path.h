@@ -75,8 +75,9 @@ class SignalPath {
     static void portJob(void* context, unsigned index);
     static void termJob(void* context, unsigned index);
     static void channelJob(void* context, unsigned index);
-    void processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse, std::uint16_t upWord,
-                       const Configs& cfg, const std::array<const EngineProgram*, 4>& programs);
+    void processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse,
+                       std::uint16_t upWord, const Configs& cfg,
+                       const std::array<const EngineProgram*, 4>& programs);
     const EngineProgram& program(unsigned c);
     void resetEngine(unsigned c);
     void resetOutput(unsigned c, std::int64_t boardTime);

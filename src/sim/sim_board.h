@@ -10,7 +10,7 @@
 namespace qrx::sim {
 
 class SimBoard {
-public:
+  public:
     virtual ~SimBoard() = default;
 
     // Board registers as the parallel port reaches them (chip access through

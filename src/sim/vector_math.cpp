@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qrx::sim {
@@ -213,11 +214,16 @@ void roundedSinCosAvx2(const std::uint32_t* index, double step, double amplitude
                        double* sinOut, unsigned n) {
     const __m256d st = splat(step), a = splat(amplitude);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        alignas(16) std::int32_t idx[4] = {0, 0, 0, 0};
-        for (unsigned j = 0; j < lanes; ++j) idx[j] = static_cast<std::int32_t>(index[i + j]);
         // Indices below 2^31 convert exactly through the signed conversion.
-        __m256d x = _mm256_mul_pd(
-            _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(idx))), st);
+        __m128i iv;
+        if (lanes == 4) {
+            iv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i));
+        } else {
+            alignas(16) std::uint32_t idx[4] = {0, 0, 0, 0};
+            for (unsigned j = 0; j < lanes; ++j) idx[j] = index[i + j];
+            iv = _mm_load_si128(reinterpret_cast<const __m128i*>(idx));
+        }
+        __m256d x = _mm256_mul_pd(_mm256_cvtepi32_pd(iv), st);
         __m256d s, c;
         sinCos4(x, s, c);
         const int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
@@ -243,11 +249,22 @@ unsigned encodeAvx2(const double* s, double bound, std::uint16_t* word, std::uin
         __m256d same = _mm256_cmp_pd(a, c, _CMP_EQ_OQ);
         __m256d finite = _mm256_cmp_pd(_mm256_sub_pd(v, v), splat(0.0), _CMP_EQ_OQ);
         int ok = _mm256_movemask_pd(_mm256_and_pd(same, finite));
-        alignas(16) std::int32_t w[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(w), _mm256_cvttpd_epi32(a));
+        // Both ends are floored and clamped, so the words fit 16 bits.
+        __m128i w = _mm_packs_epi32(_mm256_cvttpd_epi32(a), _mm_setzero_si128());
+        if (lanes == 4) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(word + i), w);
+            std::uint32_t flags = 0;
+            for (unsigned j = 0; j < 4; ++j)
+                flags |= static_cast<std::uint32_t>((ok >> j) & 1) << (8 * j);
+            std::memcpy(sure + i, &flags, 4);
+            unsure += 4 - static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(ok)));
+            return;
+        }
+        alignas(16) std::int16_t part[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(part), w);
         for (unsigned j = 0; j < lanes; ++j) {
             bool good = (ok >> j) & 1;
-            word[i + j] = static_cast<std::uint16_t>(w[j]);
+            word[i + j] = static_cast<std::uint16_t>(part[j]);
             sure[i + j] = good;
             unsure += !good;
         }
