@@ -1,6 +1,7 @@
 #include "sim/front_end.h"
 
 #include "sim/chip_model.h"
+#include "sim/vector_math.h"
 
 namespace qrx::sim {
 
@@ -149,6 +150,12 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
     std::int64_t mixI[kPiece], mixQ[kPiece];
     unsigned at[kPiece];
     static const bool computedNco = ncoComputedExact();
+    const bool plainInputs = !dec.floating && !pnEnabled;
+    auto allSet = [](const std::uint8_t* v, unsigned n) {
+        unsigned all = 1;
+        for (unsigned k = 0; k < n; ++k) all &= v[k] != 0;
+        return all != 0;
+    };
     std::uint32_t ncoIndex[kPiece];
     double ncoC[kPiece], ncoS[kPiece];
     // The input of clock k, false when the clock is not enabled.
@@ -182,18 +189,36 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
         if (computedNco) {
             // Inputs and table indices of the enabled clocks, the NCO values
             // of the whole piece at once, then the mixer.
-            for (unsigned k = k0; k < k1; ++k) {
-                std::int64_t u;
-                if (!nextInput(k, u)) continue;
-                mixI[m] = u;
-                ncoIndex[m] = (phase + phaseOffset) >> 12;
-                phase += advance;
-                at[m++] = k;
+            if (plainInputs && history == 0xFF && (bitMode ? bit : allSet(eniPin + k0, k1 - k0))) {
+                // Every clock enabled, fixed point without PN.
+                const std::uint16_t flip = dec.offsetBinary ? 0x8000 : 0;
+                for (unsigned k = k0; k < k1; ++k, ++m) {
+                    mixI[m] = static_cast<std::int16_t>(word[k] ^ flip) * 8;
+                    ncoIndex[m] = (phase + phaseOffset) >> 12;
+                    phase += advance;
+                    at[m] = k;
+                }
+            } else {
+                for (unsigned k = k0; k < k1; ++k) {
+                    std::int64_t u;
+                    if (!nextInput(k, u)) continue;
+                    mixI[m] = u;
+                    ncoIndex[m] = (phase + phaseOffset) >> 12;
+                    phase += advance;
+                    at[m++] = k;
+                }
             }
-            ncoComputed(ncoIndex, m, ncoC, ncoS);
+            bool inRange = true;
             for (unsigned j = 0; j < m; ++j)
-                mix(mixI[j], static_cast<std::int32_t>(ncoC[j]), static_cast<std::int32_t>(ncoS[j]),
-                    mixI[j], mixQ[j]);
+                inRange &= mixI[j] < kMixInputLimit && mixI[j] > -kMixInputLimit;
+            if (!Coarse && inRange) {
+                ncoMixComputed(ncoIndex, mixI, m, mixI, mixQ);
+            } else {
+                ncoComputed(ncoIndex, m, ncoC, ncoS);
+                for (unsigned j = 0; j < m; ++j)
+                    mix(mixI[j], static_cast<std::int32_t>(ncoC[j]),
+                        static_cast<std::int32_t>(ncoS[j]), mixI[j], mixQ[j]);
+            }
         } else {
             for (unsigned k = k0; k < k1; ++k) {
                 std::int64_t u;

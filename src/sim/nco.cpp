@@ -39,11 +39,22 @@ const NcoQuarter& ncoQuarterTable() {
     return table;
 }
 
+namespace {
+
+// (2 pi / 2^20) idx rounds exactly as the definition's (2 pi idx) / 2^20:
+// the powers of two only move the exponent.
+constexpr double kStep = 2.0 * 3.14159265358979323846 / (1u << 20);
+constexpr double kAmplitude = (1 << 17) - 1;
+
+}  // namespace
+
 void ncoComputed(const std::uint32_t* idx, unsigned n, double* cosOut, double* sinOut) {
-    constexpr double kPi = 3.14159265358979323846;
-    // (2 pi / 2^20) idx rounds exactly as the definition's (2 pi idx) / 2^20:
-    // the powers of two only move the exponent.
-    roundedSinCos(idx, 2.0 * kPi / (1u << 20), (1 << 17) - 1, cosOut, sinOut, n);
+    roundedSinCos(idx, kStep, kAmplitude, cosOut, sinOut, n);
+}
+
+void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n, std::int64_t* i,
+                    std::int64_t* q) {
+    mixRounded(idx, u, kStep, kAmplitude, i, q, n);
 }
 
 bool ncoComputedExact() {

@@ -44,6 +44,9 @@ inline std::int32_t ncoCos(const NcoQuarter& quarter, unsigned idx) {
 // ncoComputedExact(), which compares every index with the table once.
 void ncoComputed(const std::uint32_t* idx, unsigned n, double* cosOut, double* sinOut);
 bool ncoComputedExact();
+// mixReal of u[k] with the computed phasor of idx[k], for |u[k]| < kMixInputLimit.
+void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n, std::int64_t* i,
+                    std::int64_t* q);
 
 // Table entry for a 32-bit phase (index = phase[31:12]); amplitude 2^17 - 1.
 inline Phasor ncoPhasor(std::uint32_t phase) {

@@ -1,6 +1,23 @@
 #include "sim/parallel_jobs.h"
 
+#include <chrono>
+
 namespace qrx::sim {
+
+namespace {
+
+// Batches come every few tens of microseconds while the simulation runs:
+// waiting that long by spinning saves a sleep and wake-up in the kernel per
+// batch. Longer waits (an idle board) go to sleep.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
 
 ParallelJobs::ParallelJobs(bool useHelper)
     : useHelper_(useHelper && std::thread::hardware_concurrency() > 1) {
@@ -12,6 +29,7 @@ ParallelJobs::~ParallelJobs() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
+        generation_.fetch_add(1);
     }
     wake_.notify_one();
     helper_.join();
@@ -35,30 +53,39 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
         work();
         return;
     }
+    helperBusy_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        helperBusy_ = true;
-        ++generation_;
+        generation_.fetch_add(1);
     }
     wake_.notify_one();
     work();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return !helperBusy_; });
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    while (helperBusy_.load()) {
+        if (std::chrono::steady_clock::now() > until) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [this] { return !helperBusy_.load(); });
+            break;
+        }
+        relax();
+    }
 }
 
 void ParallelJobs::helperLoop() {
     std::uint64_t seen = 0;
     for (;;) {
+        auto until = std::chrono::steady_clock::now() + kSpin;
+        while (generation_.load() == seen && std::chrono::steady_clock::now() < until) relax();
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            wake_.wait(lock, [&] { return stop_ || generation_.load() != seen; });
             if (stop_) return;
-            seen = generation_;
+            seen = generation_.load();
         }
         work();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            helperBusy_ = false;
+            helperBusy_.store(false);
         }
         done_.notify_one();
     }

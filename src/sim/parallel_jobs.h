@@ -1,6 +1,6 @@
 // Runs a batch of independent jobs on the calling thread and one helper
 // thread (the machine the simulator targets has two cores). The helper is
-// started once and sleeps between batches.
+// started once; between batches it spins briefly, then sleeps.
 #pragma once
 
 #include <atomic>
@@ -31,9 +31,9 @@ class ParallelJobs {
     std::thread helper_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> generation_{0};
     bool stop_ = false;
-    bool helperBusy_ = false;
+    std::atomic<bool> helperBusy_{false};
     Job job_ = nullptr;
     void* context_ = nullptr;
     unsigned count_ = 0;

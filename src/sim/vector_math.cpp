@@ -57,6 +57,16 @@ void roundedSinCosPortable(const std::uint32_t* index, double step, double ampli
     }
 }
 
+void mixRoundedPortable(const std::uint32_t* index, const std::int64_t* u, double step,
+                        double amplitude, std::int64_t* outI, std::int64_t* outQ, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) {
+        double c, s;
+        roundedSinCosPortable(index + k, step, amplitude, &c, &s, 1);
+        outI[k] = (u[k] * static_cast<std::int64_t>(c) + 65536) >> 17;
+        outQ[k] = (u[k] * static_cast<std::int64_t>(s) + 65536) >> 17;
+    }
+}
+
 unsigned encodePortable(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
                         unsigned n) {
     unsigned unsure = 0;
@@ -210,25 +220,82 @@ void argumentsAvx2(std::int64_t n0, double clkHz, double omega, double phase, do
     });
 }
 
+inline __m128i loadIndices(const std::uint32_t* index, unsigned lanes) {
+    if (lanes == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(index));
+    alignas(16) std::uint32_t idx[4] = {0, 0, 0, 0};
+    for (unsigned j = 0; j < lanes; ++j) idx[j] = index[j];
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(idx));
+}
+
+// Rounded amplitude cos and sin of index * step; indices below 2^31
+// convert exactly through the signed conversion.
+inline void roundedSinCos4(__m128i index, __m256d step, __m256d amplitude, __m256d& c, __m256d& s) {
+    __m256d x = _mm256_mul_pd(_mm256_cvtepi32_pd(index), step);
+    sinCos4(x, s, c);
+    const int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    c = _mm256_round_pd(_mm256_mul_pd(amplitude, c), nearest);
+    s = _mm256_round_pd(_mm256_mul_pd(amplitude, s), nearest);
+}
+
 void roundedSinCosAvx2(const std::uint32_t* index, double step, double amplitude, double* cosOut,
                        double* sinOut, unsigned n) {
     const __m256d st = splat(step), a = splat(amplitude);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        // Indices below 2^31 convert exactly through the signed conversion.
-        __m128i iv;
+        __m256d c, s;
+        roundedSinCos4(loadIndices(index + i, lanes), st, a, c, s);
+        storePartial(cosOut + i, c, lanes);
+        storePartial(sinOut + i, s, lanes);
+    });
+}
+
+// Integers below 2^51 in magnitude to and from doubles: added to 1.5 * 2^52
+// they sit in the low bits of the mantissa.
+inline __m256d int64ToDouble(__m256i v) {
+    const __m256d magic = splat(6755399441055744.0);
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(v, _mm256_castpd_si256(magic))),
+                         magic);
+}
+
+inline __m256i doubleToInt64(__m256d v) {
+    const __m256d magic = splat(6755399441055744.0);
+    return _mm256_sub_epi64(_mm256_castpd_si256(_mm256_add_pd(v, magic)),
+                            _mm256_castpd_si256(magic));
+}
+
+void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double step,
+                    double amplitude, std::int64_t* outI, std::int64_t* outQ, unsigned n) {
+    const __m256d st = splat(step), a = splat(amplitude);
+    const __m256d half = splat(65536.0), scale = splat(1.0 / 131072.0);
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d c, s;
+        roundedSinCos4(loadIndices(index + i, lanes), st, a, c, s);
+        __m256i uv;
         if (lanes == 4) {
-            iv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(index + i));
+            uv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
         } else {
-            alignas(16) std::uint32_t idx[4] = {0, 0, 0, 0};
-            for (unsigned j = 0; j < lanes; ++j) idx[j] = index[i + j];
-            iv = _mm_load_si128(reinterpret_cast<const __m128i*>(idx));
+            alignas(32) std::int64_t b[4] = {0, 0, 0, 0};
+            for (unsigned j = 0; j < lanes; ++j) b[j] = u[i + j];
+            uv = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
         }
-        __m256d x = _mm256_mul_pd(_mm256_cvtepi32_pd(iv), st);
-        __m256d s, c;
-        sinCos4(x, s, c);
-        const int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
-        storePartial(cosOut + i, _mm256_round_pd(_mm256_mul_pd(a, c), nearest), lanes);
-        storePartial(sinOut + i, _mm256_round_pd(_mm256_mul_pd(a, s), nearest), lanes);
+        __m256d ud = int64ToDouble(uv);
+        // Products, the rounding half and the power-of-two scaling are all exact.
+        __m256d mi =
+            _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ud, c), half), scale));
+        __m256d mq =
+            _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ud, s), half), scale));
+        __m256i ri = doubleToInt64(mi), rq = doubleToInt64(mq);
+        if (lanes == 4) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outI + i), ri);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outQ + i), rq);
+            return;
+        }
+        alignas(32) std::int64_t bi[4], bq[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bi), ri);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(bq), rq);
+        for (unsigned j = 0; j < lanes; ++j) {
+            outI[i + j] = bi[j];
+            outQ[i + j] = bq[j];
+        }
     });
 }
 
@@ -309,6 +376,14 @@ void roundedSinCos(const std::uint32_t* index, double step, double amplitude, do
         roundedSinCosAvx2(index, step, amplitude, cosOut, sinOut, n);
     else
         roundedSinCosPortable(index, step, amplitude, cosOut, sinOut, n);
+}
+
+void mixRounded(const std::uint32_t* index, const std::int64_t* u, double step, double amplitude,
+                std::int64_t* outI, std::int64_t* outQ, unsigned n) {
+    if (haveAvx2Fma())
+        mixRoundedAvx2(index, u, step, amplitude, outI, outQ, n);
+    else
+        mixRoundedPortable(index, u, step, amplitude, outI, outQ, n);
 }
 
 unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,

@@ -30,6 +30,14 @@ void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, d
 void roundedSinCos(const std::uint32_t* index, double step, double amplitude, double* cosOut,
                    double* sinOut, unsigned n);
 
+// The mixer on rounded sine and cosine values: with C, S as roundedSinCos
+// gives them for index[k], outI[k] = floor((u[k] C + 2^16) / 2^17) and outQ[k]
+// likewise with S. Exact for |u| < kMixInputLimit (the products stay
+// integers below 2^53).
+constexpr std::int64_t kMixInputLimit = std::int64_t{1} << 34;
+void mixRounded(const std::uint32_t* index, const std::int64_t* u, double step, double amplitude,
+                std::int64_t* outI, std::int64_t* outQ, unsigned n);
+
 // The fixed-point input word round(32768 s) saturated to 16 bits, for s - bound
 // and s + bound. Where both give the same word it is stored and sure[k] = 1;
 // otherwise (and for NaN) sure[k] = 0. Returns the number of unsure clocks.
