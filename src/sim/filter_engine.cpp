@@ -11,8 +11,13 @@ constexpr unsigned kEngineBufferWords = 384;
 constexpr std::size_t kCarriedLimit = 4096;
 constexpr std::size_t kUpperLimit = 1u << 16;
 
+// (dataAddress + r) mod the data memory; both are below 1024, so at most
+// two wraps.
 unsigned ringWord(const Instruction& ins, unsigned r) {
-    return (ins.dataAddress + r) % kDataWords;
+    unsigned w = ins.dataAddress + r;
+    if (w >= kDataWords) w -= kDataWords;
+    if (w >= kDataWords) w -= kDataWords;
+    return w;
 }
 
 std::int32_t finish(std::int64_t acc) {
@@ -39,15 +44,14 @@ void FilterEngine::reset(ChannelMemory& mem) {
 unsigned FilterEngine::writeRing(const Instruction& ins, unsigned j, const EngineSample& x,
                                  ChannelMemory& mem) {
     unsigned ptr = mem.pointer[j] & 0x3FFu;
-    // Positions are taken mod size, whatever the alignment of dataAddress.
-    unsigned r = static_cast<unsigned>((static_cast<int>(ptr) - static_cast<int>(ins.dataAddress)) %
-                                           static_cast<int>(ins.size) +
-                                       static_cast<int>(ins.size)) %
-                 ins.size;
+    // Positions are taken mod size, whatever the alignment of dataAddress
+    // (sizes are powers of two).
+    const unsigned mask = ins.size - 1;
+    unsigned r = (ptr - ins.dataAddress) & mask;
     unsigned w = ringWord(ins, r);
     mem.data[0][w] = x.i;
     mem.data[1][w] = x.q;
-    unsigned nextPtr = (ins.dataAddress + (r + 1) % ins.size) % 1024u;
+    unsigned nextPtr = (ins.dataAddress + ((r + 1) & mask)) & 1023u;
     mem.pointer[j] = (mem.pointer[j] & ~0x3FFu) | nextPtr;
     ++stageCount_[j];
     return r;
@@ -74,8 +78,11 @@ void FilterEngine::input(const EngineSample& x, std::int64_t t, const EngineConf
 
 void FilterEngine::compute(const Instruction& ins, const Handled& h, const EngineConfig& cfg,
                            ChannelMemory& mem, std::vector<EngineSample>& out) {
+    // The sample `back` positions before h.position in the ring (sizes are
+    // powers of two).
+    const unsigned mask = ins.size - 1;
     auto at = [&](unsigned back, unsigned bank) {
-        unsigned r = (h.position + ins.size * 64u - back % ins.size) % ins.size;
+        unsigned r = (h.position - back) & mask;
         return static_cast<std::int64_t>(mem.data[bank][ringWord(ins, r)]);
     };
     switch (ins.kind) {

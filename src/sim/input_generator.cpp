@@ -294,10 +294,15 @@ void InputGenerator::blockTerms(unsigned p, unsigned k0, unsigned k1) {
                 fastCosines(args + k0, c.amplitude, out + k0, k1 - k0);
                 break;
             case SignalComponent::Kind::Chirp:
-                for (unsigned k = k0; k < k1; ++k) {
-                    double t = static_cast<double>(n0 + k) / clkHz;
-                    double tau = std::fmod(t, c.period);
-                    args[k] = 2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod);
+                if (c.period > 0) {
+                    chirpArguments(n0 + k0, clkHz, c.period, c.f0, c.df, c.twoPeriod, args + k0,
+                                   k1 - k0);
+                } else {
+                    for (unsigned k = k0; k < k1; ++k) {
+                        double t = static_cast<double>(n0 + k) / clkHz;
+                        double tau = std::fmod(t, c.period);
+                        args[k] = 2.0 * kPi * (c.f0 * tau + c.df * tau * tau / c.twoPeriod);
+                    }
                 }
                 fastCosines(args + k0, c.amplitude, out + k0, k1 - k0);
                 break;

@@ -7,14 +7,13 @@ namespace qrx::sim {
 namespace {
 
 // Batches come every few tens of microseconds while the simulation runs:
-// waiting that long by spinning saves a sleep and wake-up in the kernel per
-// batch. Longer waits (an idle board) go to sleep.
-constexpr auto kSpin = std::chrono::microseconds(200);
+// waiting that long without sleeping saves a sleep and wake-up in the kernel
+// per batch. The wait yields the core, so a busy machine loses nothing to
+// it; longer waits (an idle board) go to sleep.
+constexpr auto kSpin = std::chrono::microseconds(100);
 
 inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    std::this_thread::yield();
 }
 
 }  // namespace

@@ -43,6 +43,19 @@ void sinCosPortable(const double* x, double* sinOut, double* cosOut, unsigned n)
     }
 }
 
+constexpr double kPi = 3.14159265358979323846;
+
+double chirpArgument(double t, double period, double f0, double df, double twoPeriod) {
+    double tau = std::fmod(t, period);
+    return 2.0 * kPi * (f0 * tau + df * tau * tau / twoPeriod);
+}
+
+void chirpArgumentsPortable(std::int64_t n0, double clkHz, double period, double f0, double df,
+                            double twoPeriod, double* out, unsigned n) {
+    for (unsigned k = 0; k < n; ++k)
+        out[k] = chirpArgument(static_cast<double>(n0 + k) / clkHz, period, f0, df, twoPeriod);
+}
+
 void argumentsPortable(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                        unsigned n) {
     for (unsigned k = 0; k < n; ++k) out[k] = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
@@ -299,6 +312,35 @@ void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double st
     });
 }
 
+void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0, double df,
+                        double twoPeriod, double* out, unsigned n) {
+    const __m256d clk = splat(clkHz), tc = splat(period), a = splat(f0), d = splat(df);
+    const __m256d two = splat(twoPeriod), twoPi = splat(2.0 * kPi), zero = splat(0.0);
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d nk = _mm256_set_pd(static_cast<double>(n0 + i + 3), static_cast<double>(n0 + i + 2),
+                                   static_cast<double>(n0 + i + 1), static_cast<double>(n0 + i));
+        __m256d t = _mm256_div_pd(nk, clk);
+        // fmod: with the right quotient q, t - q period is exact in one fused
+        // step. A quotient one off leaves the remainder outside [0, period);
+        // those lanes take fmod itself.
+        __m256d q = _mm256_floor_pd(_mm256_div_pd(t, tc));
+        __m256d tau = _mm256_fnmadd_pd(q, tc, t);
+        __m256d ok =
+            _mm256_and_pd(_mm256_cmp_pd(tau, zero, _CMP_GE_OQ), _mm256_cmp_pd(tau, tc, _CMP_LT_OQ));
+        __m256d x = _mm256_add_pd(_mm256_mul_pd(a, tau),
+                                  _mm256_div_pd(_mm256_mul_pd(_mm256_mul_pd(d, tau), tau), two));
+        __m256d arg = _mm256_mul_pd(twoPi, x);
+        alignas(32) double b[4];
+        _mm256_store_pd(b, arg);
+        int good = _mm256_movemask_pd(ok);
+        for (unsigned j = 0; j < lanes; ++j) {
+            out[i + j] = (good >> j) & 1 ? b[j]
+                                         : chirpArgument(static_cast<double>(n0 + i + j) / clkHz,
+                                                         period, f0, df, twoPeriod);
+        }
+    });
+}
+
 unsigned encodeAvx2(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
                     unsigned n) {
     const __m256d scale = splat(32768.0), half = splat(0.5), b = splat(bound);
@@ -368,6 +410,14 @@ void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, d
         argumentsAvx2(n0, clkHz, omega, phase, out, n);
     else
         argumentsPortable(n0, clkHz, omega, phase, out, n);
+}
+
+void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, double df,
+                    double twoPeriod, double* out, unsigned n) {
+    if (haveAvx2Fma())
+        chirpArgumentsAvx2(n0, clkHz, period, f0, df, twoPeriod, out, n);
+    else
+        chirpArgumentsPortable(n0, clkHz, period, f0, df, twoPeriod, out, n);
 }
 
 void roundedSinCos(const std::uint32_t* index, double step, double amplitude, double* cosOut,

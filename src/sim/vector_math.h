@@ -23,6 +23,12 @@ void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n);
 void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                     unsigned n);
 
+// A chirp's phase argument: out[k] = 2.0 * pi * (f0 * tau + df * tau * tau /
+// twoPeriod) with tau = fmod((n0 + k) / clkHz, period), rounded exactly as
+// that expression is in scalar code (period > 0).
+void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, double df,
+                    double twoPeriod, double* out, unsigned n);
+
 // cosOut[k] = nearbyint(amplitude * cos(index[k] * step)), sinOut likewise:
 // rounded sine and cosine tables computed instead of looked up. Within
 // kFastTrigError of libm before rounding, so they equal a table built with
