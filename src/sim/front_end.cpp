@@ -189,6 +189,7 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
         if (computedNco) {
             // Inputs and table indices of the enabled clocks, the NCO values
             // of the whole piece at once, then the mixer.
+            bool inRange = true;
             if (plainInputs && history == 0xFF && (bitMode ? bit : allSet(eniPin + k0, k1 - k0))) {
                 // Every clock enabled, fixed point without PN.
                 const std::uint16_t flip = dec.offsetBinary ? 0x8000 : 0;
@@ -202,15 +203,13 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
                 for (unsigned k = k0; k < k1; ++k) {
                     std::int64_t u;
                     if (!nextInput(k, u)) continue;
+                    inRange &= u < kMixInputLimit && u > -kMixInputLimit;
                     mixI[m] = u;
                     ncoIndex[m] = (phase + phaseOffset) >> 12;
                     phase += advance;
                     at[m++] = k;
                 }
             }
-            bool inRange = true;
-            for (unsigned j = 0; j < m; ++j)
-                inRange &= mixI[j] < kMixInputLimit && mixI[j] > -kMixInputLimit;
             if (!Coarse && inRange) {
                 ncoMixComputed(ncoIndex, mixI, m, mixI, mixQ);
             } else {
