@@ -60,7 +60,7 @@ void InputGenerator::setSettings(const SignalSettings& settings) {
             switch (q.kind) {
                 case SignalComponent::Kind::Noise:
                     magnitude += 8.6 * std::fabs(q.amplitude);
-                    fastError += 8.6 * std::fabs(q.amplitude) * kFastTrigError;
+                    fastError += 8.6 * std::fabs(q.amplitude) * (kFastTrigError + kFastRadiusError);
                     break;
                 case SignalComponent::Kind::Dc:
                 case SignalComponent::Kind::Impulse:
@@ -104,6 +104,10 @@ bool InputGenerator::eni(unsigned p, std::int64_t n, double clkHz) const {
     return false;
 }
 
+double InputGenerator::exactRadius(double u2) {
+    return std::sqrt(-2.0 * std::log(1.0 - u2));
+}
+
 double InputGenerator::normal(PortState& s) {
     if (s.haveSpare) {
         s.haveSpare = false;
@@ -111,7 +115,7 @@ double InputGenerator::normal(PortState& s) {
     }
     double u1 = s.rng.uniform53();
     double u2 = s.rng.uniform53();
-    double r = std::sqrt(-2.0 * std::log(1.0 - u2));
+    double r = exactRadius(u2);
     s.spare = std::sin(u1 * 2.0 * kPi) * r;
     s.haveSpare = true;
     return std::cos(u1 * 2.0 * kPi) * r;
@@ -342,13 +346,14 @@ void InputGenerator::blockNoise(unsigned p) {
     // Two uniforms of two words each per pair, u1 first.
     if (b.words.size() < 4 * pairs) b.words.resize(4 * pairs);
     st.rng.fill(b.words.data(), 4 * pairs);
+    if (b.u2.size() < pairs) b.u2.resize(pairs);
     for (unsigned j = 0; j < pairs; ++j) {
         const std::uint32_t* w = &b.words[4 * j];
         double u1 = MersenneTwister::uniform53(w[0], w[1]);
-        double u2 = MersenneTwister::uniform53(w[2], w[3]);
-        b.radius[j] = std::sqrt(-2.0 * std::log(1.0 - u2));
+        b.u2[j] = MersenneTwister::uniform53(w[2], w[3]);
         b.angle[j] = u1 * 2.0 * kPi;
     }
+    fastNormalRadii(b.u2.data(), b.radius.data(), pairs);
     fastSinCos(b.angle.data(), b.sinA.data(), b.cosA.data(), pairs);
     for (unsigned j = 0; j < pairs; ++j) {
         unsigned k = first + 2 * j;
@@ -356,7 +361,7 @@ void InputGenerator::blockNoise(unsigned p) {
         if (k + 1 < count) b.z[k + 1] = b.sinA[j] * b.radius[j];
     }
     if (fresh % 2 == 1) {
-        st.spare = std::sin(b.angle[pairs - 1]) * b.radius[pairs - 1];
+        st.spare = std::sin(b.angle[pairs - 1]) * exactRadius(b.u2[pairs - 1]);
         st.haveSpare = true;
     }
 }
@@ -378,8 +383,8 @@ double InputGenerator::exactValue(unsigned p, unsigned k) const {
             z = b.spare;
         } else {
             unsigned j = (k - first) / 2;
-            z = (k - first) % 2 == 0 ? std::cos(b.angle[j]) * b.radius[j]
-                                     : std::sin(b.angle[j]) * b.radius[j];
+            double r = exactRadius(b.u2[j]);
+            z = (k - first) % 2 == 0 ? std::cos(b.angle[j]) * r : std::sin(b.angle[j]) * r;
         }
         re += c.amplitude * z;
     }

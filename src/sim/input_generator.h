@@ -83,20 +83,22 @@ class InputGenerator {
     };
     void clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled);
     double normal(PortState& s);
+    static double exactRadius(double u2);
     void seed(unsigned p);
     // Real part of a component other than noise at clock n, t = n / CLK.
     static double exactTerm(const Prepared& c, std::int64_t n, double t);
     double exactValue(unsigned p, unsigned k) const;
 
     // Per port block buffers: the term of each clock per component (unused
-    // for noise), scratch arguments, and the noise: pair angles and radii.
+    // for noise), scratch arguments, and the noise: pair angles, second
+    // uniforms and (fast) radii.
     struct Block {
         std::int64_t start = 0;
         unsigned count = 0;
         double clkHz = 1;
         std::vector<std::vector<double>> terms;
         std::vector<double> args;
-        std::vector<double> angle, radius, sinA, cosA;
+        std::vector<double> angle, u2, radius, sinA, cosA;
         std::vector<std::uint32_t> words;  // the noise's random words
         std::vector<double> z, sum;
         std::vector<std::uint8_t> sure;

@@ -70,6 +70,30 @@ class LevelDetector {
         intrpt_ = true;
     }
 
+    // clock() over a run of clocks. A free-running leaky integrator settles
+    // on a constant input; the clocks after that change nothing but the
+    // enable history, so they are passed over.
+    void run(const DetectorConfig& cfg, const std::uint16_t* word, const std::uint8_t* exponent,
+             const std::uint8_t* eniPin, unsigned count) {
+        const bool canSettle =
+            cfg.freeRun && !cfg.sampleMonitor && cfg.mode == DetectorConfig::Mode::Leaky;
+        for (unsigned k = 0; k < count; ++k) {
+            std::int32_t before = acc_;
+            std::uint8_t historyBefore = history_;
+            clock(cfg, word[k], exponent[k], eniPin[k] != 0);
+            if (!canSettle || k == 0 || acc_ != before || history_ != historyBefore) continue;
+            if (word[k] != word[k - 1] || exponent[k] != exponent[k - 1] ||
+                eniPin[k] != eniPin[k - 1])
+                continue;
+            // Settled: the same input and enable again gave the same state.
+            unsigned next = k + 1;
+            while (next < count && word[next] == word[k] && exponent[next] == exponent[k] &&
+                   eniPin[next] == eniPin[k])
+                ++next;
+            k = next - 1;
+        }
+    }
+
   private:
     std::int32_t acc_ = 0;
     std::int32_t result_ = 0;

@@ -11,8 +11,16 @@ namespace {
 // per batch. The wait yields the core, so a busy machine loses nothing to
 // it; longer waits (an idle board) go to sleep.
 constexpr auto kSpin = std::chrono::microseconds(100);
+constexpr auto kBusySpin = std::chrono::microseconds(20);
 
-inline void relax() {
+// Spins on the core for the first microseconds, then yields it.
+inline void relax(std::chrono::steady_clock::time_point until) {
+    if (until - std::chrono::steady_clock::now() > kSpin - kBusySpin) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        return;
+    }
     std::this_thread::yield();
 }
 
@@ -66,7 +74,7 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
             done_.wait(lock, [this] { return !helperBusy_.load(); });
             break;
         }
-        relax();
+        relax(until);
     }
 }
 
@@ -74,7 +82,7 @@ void ParallelJobs::helperLoop() {
     std::uint64_t seen = 0;
     for (;;) {
         auto until = std::chrono::steady_clock::now() + kSpin;
-        while (generation_.load() == seen && std::chrono::steady_clock::now() < until) relax();
+        while (generation_.load() == seen && std::chrono::steady_clock::now() < until) relax(until);
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stop_ || generation_.load() != seen; });

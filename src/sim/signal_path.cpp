@@ -380,7 +380,7 @@ void SignalPath::channelJob(void* context, unsigned index) {
     const std::uint16_t* w = up ? b.upWord.data() : b.word[p].data();
     const std::uint8_t* x = up ? b.upExponent.data() : b.exponent[p].data();
     const std::uint8_t* e = up ? b.upEni.data() : b.eni[p].data();
-    for (unsigned k = 0; k < j.count; ++k) st.detector.clock(j.cfg->detector, w[k], x[k], e[k]);
+    st.detector.run(j.cfg->detector, w, x, e, j.count);
 }
 
 // The events of the channels in `channels` (a channel feeding another must

@@ -56,6 +56,10 @@ void chirpArgumentsPortable(std::int64_t n0, double clkHz, double period, double
         out[k] = chirpArgument(static_cast<double>(n0 + k) / clkHz, period, f0, df, twoPeriod);
 }
 
+void radiiPortable(const double* u, double* r, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) r[k] = std::sqrt(-2.0 * std::log(1.0 - u[k]));
+}
+
 void argumentsPortable(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                        unsigned n) {
     for (unsigned k = 0; k < n; ++k) out[k] = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
@@ -312,6 +316,39 @@ void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double st
     });
 }
 
+// ln y for normal y > 0: y = 2^e m with m in [sqrt(1/2), sqrt(2)), then
+// ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172, by its series up to
+// s^23 (truncation below 1e-17 relative); e ln 2 with ln 2 in two parts.
+inline __m256d log4(__m256d y) {
+    const __m256i bits = _mm256_castpd_si256(y);
+    const __m256i mantissa = _mm256_set1_epi64x(0x000FFFFFFFFFFFFFLL);
+    const __m256i one = _mm256_set1_epi64x(0x3FF0000000000000LL);
+    __m256d m = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(bits, mantissa), one));
+    __m256i e = _mm256_sub_epi64(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(1023));
+    __m256d big = _mm256_cmp_pd(m, splat(1.41421356237309504880), _CMP_GT_OQ);
+    m = _mm256_blendv_pd(m, _mm256_mul_pd(m, splat(0.5)), big);
+    __m256d ed = _mm256_add_pd(int64ToDouble(e), _mm256_and_pd(big, splat(1.0)));
+    __m256d f = _mm256_sub_pd(m, splat(1.0));
+    __m256d s = _mm256_div_pd(f, _mm256_add_pd(f, splat(2.0)));
+    __m256d s2 = _mm256_mul_pd(s, s);
+    __m256d p = splat(1.0 / 23);
+    for (int k = 21; k >= 3; k -= 2) p = _mm256_fmadd_pd(p, s2, splat(1.0 / k));
+    // ln m = 2 s + 2 s s2 p
+    __m256d twoS = _mm256_add_pd(s, s);
+    __m256d lnm = _mm256_fmadd_pd(_mm256_mul_pd(twoS, s2), p, twoS);
+    const __m256d ln2Hi = splat(6.93147180369123816490e-01),
+                  ln2Lo = splat(1.90821492927058770002e-10);
+    return _mm256_fmadd_pd(ed, ln2Hi, _mm256_fmadd_pd(ed, ln2Lo, lnm));
+}
+
+void radiiAvx2(const double* u, double* r, unsigned n) {
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d y = _mm256_sub_pd(splat(1.0), loadPartial(u + i, lanes));
+        __m256d v = _mm256_sqrt_pd(_mm256_mul_pd(splat(-2.0), log4(y)));
+        storePartial(r + i, v, lanes);
+    });
+}
+
 void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0, double df,
                         double twoPeriod, double* out, unsigned n) {
     const __m256d clk = splat(clkHz), tc = splat(period), a = splat(f0), d = splat(df);
@@ -418,6 +455,13 @@ void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, dou
         chirpArgumentsAvx2(n0, clkHz, period, f0, df, twoPeriod, out, n);
     else
         chirpArgumentsPortable(n0, clkHz, period, f0, df, twoPeriod, out, n);
+}
+
+void fastNormalRadii(const double* u, double* r, unsigned n) {
+    if (haveAvx2Fma())
+        radiiAvx2(u, r, n);
+    else
+        radiiPortable(u, r, n);
 }
 
 void roundedSinCos(const std::uint32_t* index, double step, double amplitude, double* cosOut,

@@ -12,11 +12,17 @@
 namespace qrx::sim {
 
 constexpr double kFastTrigError = 1e-14;
+// Relative error of fastNormalRadii.
+constexpr double kFastRadiusError = 1e-14;
 constexpr double kFastTrigMaxArgument = 1e12;
 
 // out[k] = scale * cos(x[k]).
 void fastCosines(const double* x, double scale, double* out, unsigned n);
 void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n);
+
+// r[k] = sqrt(-2 ln(1 - u[k])) for 0 <= u[k] < 1 (the radius of the polar
+// method for normal numbers), within kFastRadiusError relative.
+void fastNormalRadii(const double* u, double* r, unsigned n);
 
 // out[k] = omega * ((n0 + k) / clkHz) + phase, rounded exactly as that
 // expression is in scalar code.

@@ -141,6 +141,33 @@ void expectScalarArguments(std::int64_t n0) {
                 }
 }
 
+TEST(VectorMath, NormalRadiiStayWithinTheirRelativeError) {
+    // Uniforms as the noise draws them (multiples of 2^-53), across the whole
+    // range, the ends, and where 1 - u crosses powers of two and their
+    // square roots (the reduction's boundaries).
+    std::mt19937_64 rng(11);
+    std::vector<double> u;
+    for (int i = 0; i < 4000; ++i) u.push_back(static_cast<double>(rng() >> 11) * 0x1p-53);
+    for (double v : {0.0, 0x1p-53, 0x1p-30, 0.5, 1.0 - 0x1p-53, 1.0 - 0x1p-52, 0.75})
+        u.push_back(v);
+    for (int e = 1; e < 53; ++e) {
+        double y = std::ldexp(1.0, -e);
+        u.push_back(1.0 - y);
+        u.push_back(1.0 - std::ldexp(std::sqrt(2.0), -e));
+    }
+    for (unsigned n : kSizes) {
+        for (std::size_t base = 0; base + n <= u.size(); base += n) {
+            std::vector<double> r(n);
+            fastNormalRadii(&u[base], r.data(), n);
+            for (unsigned k = 0; k < n; ++k) {
+                double exact = std::sqrt(-2.0 * std::log(1.0 - u[base + k]));
+                double err = std::fabs(r[k] - exact);
+                ASSERT_LE(err, kFastRadiusError * exact) << "u " << u[base + k];
+            }
+        }
+    }
+}
+
 TEST(VectorMath, ClockArgumentsRoundAsTheScalarExpression) {
     const std::int64_t starts[] = {0,
                                    1,
