@@ -13,6 +13,7 @@
 
 #include "sim/cic.h"
 #include "sim/input_generator.h"
+#include "sim/level_detector.h"
 #include "sim/signal_path_state.h"
 #include "sim/signal_settings.h"
 #include "sim/vector_math.h"
@@ -271,6 +272,63 @@ TEST(BlockPaths, FifoTickGridCatchesUpToTheFirstTickAtOrAfterTheClock) {
         fifo.catchUp(c.n, c.period);
         EXPECT_EQ(fifo.nextTick, c.expected)
             << "tick " << c.nextTick << ", clock " << c.n << ", period " << c.period;
+    }
+}
+
+TEST(BlockPaths, LevelDetectorRunGivesTheStatesOfItsClocks) {
+    // Constant stretches (where a free-running leaky integrator settles and
+    // the run passes over clocks), steps, and enables that come and go.
+    struct Case {
+        const char* what;
+        DetectorConfig::Mode mode;
+        bool freeRun;
+        unsigned leak;
+        bool eniFromPin;
+    };
+    const Case kCases[] = {
+        {"leaky free run", DetectorConfig::Mode::Leaky, true, 4, false},
+        {"leaky free run, pin enable", DetectorConfig::Mode::Leaky, true, 8, true},
+        {"leaky over intervals", DetectorConfig::Mode::Leaky, false, 4, false},
+        {"peak", DetectorConfig::Mode::Peak, true, 0, false},
+        {"integrator", DetectorConfig::Mode::Integrator, false, 0, true},
+    };
+    std::mt19937 rng(5);
+    constexpr unsigned kClocks = 6000;
+    std::vector<std::uint16_t> word(kClocks);
+    std::vector<std::uint8_t> exponent(kClocks), eni(kClocks);
+    for (unsigned k = 0; k < kClocks; ++k) {
+        unsigned stretch = k / 700;  // long constant stretches, then noise
+        word[k] = stretch % 2 == 0 ? static_cast<std::uint16_t>(0x1234 * (stretch + 1))
+                                   : static_cast<std::uint16_t>(rng());
+        eni[k] = (k / 1500) % 2 == 0 ? 1 : (rng() & 1u);
+    }
+    for (const Case& c : kCases) {
+        DetectorConfig cfg;
+        cfg.mode = c.mode;
+        cfg.freeRun = c.freeRun;
+        cfg.leak = c.leak;
+        cfg.interval = 37;
+        cfg.rectify = true;
+        cfg.eniBitMode = !c.eniFromPin;
+        cfg.eniBit = true;
+        cfg.demuxDelay = 2;
+        LevelDetector clocked, run;
+        const unsigned kPieces[] = {1, 999, 2000, 3000};
+        unsigned at = 0;
+        for (unsigned piece : kPieces) {
+            for (unsigned k = at; k < at + piece; ++k)
+                clocked.clock(cfg, word[k], exponent[k], eni[k] != 0);
+            run.run(cfg, &word[at], &exponent[at], &eni[at], piece);
+            at += piece;
+            ASSERT_EQ(run.result(), clocked.result()) << c.what << " at " << at;
+            ASSERT_EQ(run.intrpt(), clocked.intrpt()) << c.what << " at " << at;
+        }
+        // The enable history and accumulator carry on alike.
+        for (unsigned k = 0; k < 16; ++k) {
+            clocked.clock(cfg, 0x7000, 0, k % 3 == 0);
+            run.clock(cfg, 0x7000, 0, k % 3 == 0);
+            ASSERT_EQ(run.result(), clocked.result()) << c.what << " after " << k;
+        }
     }
 }
 
