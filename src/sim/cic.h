@@ -2,6 +2,8 @@
 // arithmetic carried in 128 bits), output sat_24(rnd_40(.)).
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstdint>
 
@@ -118,23 +120,35 @@ class NarrowCic {
         return true;
     }
 
-    // step() over m inputs: the position of each input that forms an output
-    // goes to formedAt, the output to y. Returns the number of outputs.
-    unsigned run(const std::int64_t* in, unsigned m, std::uint32_t decimation, unsigned* formedAt,
-                 std::int32_t* y) {
-        std::array<std::uint64_t, 5> acc = integrators_;
+    // step() over m inputs of this CIC (I) and `q` (Q), which run the same
+    // schedule: the position of each input that forms an output goes to
+    // formedAt, the outputs to yi and yq. Returns the number of outputs.
+    // Both integrator chains advance side by side in one vector register.
+    unsigned runPair(NarrowCic& q, const std::int64_t* inI, const std::int64_t* inQ, unsigned m,
+                     std::uint32_t decimation, unsigned* formedAt, std::int32_t* yi,
+                     std::int32_t* yq) {
+        __m128i acc[Order];
+        for (unsigned o = 0; o < Order; ++o)
+            acc[o] = _mm_set_epi64x(static_cast<long long>(q.integrators_[o]),
+                                    static_cast<long long>(integrators_[o]));
         std::uint32_t count = count_;
         unsigned outputs = 0;
         for (unsigned j = 0; j < m; ++j) {
-            acc[0] += static_cast<std::uint64_t>(in[j]);
-            for (unsigned o = 1; o < Order; ++o) acc[o] += acc[o - 1];
+            acc[0] = _mm_add_epi64(acc[0], _mm_set_epi64x(inQ[j], inI[j]));
+            for (unsigned o = 1; o < Order; ++o) acc[o] = _mm_add_epi64(acc[o], acc[o - 1]);
             if (++count < decimation) continue;
             count = 0;
             formedAt[outputs] = j;
-            y[outputs++] = comb(acc[Order - 1]);
+            yi[outputs] = comb(static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc[Order - 1])));
+            yq[outputs++] = q.comb(static_cast<std::uint64_t>(
+                _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[Order - 1], acc[Order - 1]))));
         }
-        integrators_ = acc;
-        count_ = count;
+        for (unsigned o = 0; o < Order; ++o) {
+            integrators_[o] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc[o]));
+            q.integrators_[o] =
+                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[o], acc[o])));
+        }
+        count_ = q.count_ = count;
         return outputs;
     }
 

@@ -236,9 +236,8 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
         if constexpr (Narrow) {
             unsigned formedAt[kPiece];
             std::int32_t yi[kPiece], yq[kPiece];
-            // I and Q run the same count, so they form outputs at the same inputs.
-            unsigned outputs = narrowI.run(mixI, m, decimation, formedAt, yi);
-            narrowQ.run(mixQ, m, decimation, formedAt, yq);
+            unsigned outputs =
+                narrowI.runPair(narrowQ, mixI, mixQ, m, decimation, formedAt, yi, yq);
             for (unsigned o = 0; o < outputs; ++o)
                 out[produced++] = {at[formedAt[o]], yi[o], yq[o]};
         } else {
