@@ -52,17 +52,15 @@ void cordic(std::int32_t i, std::int32_t q, std::uint32_t& mag, std::uint32_t& p
         z = 0x80000000u;
     }
     const std::uint32_t* alpha = cordicAngles();
+    // Without branches: the direction of each step follows the sign of y,
+    // which no predictor guesses.
     for (int k = 0; k < 20; ++k) {
         std::int64_t xs = x >> k, ys = y >> k;
-        if (y >= 0) {
-            x += ys;
-            y -= xs;
-            z += alpha[k];
-        } else {
-            x -= ys;
-            y += xs;
-            z -= alpha[k];
-        }
+        std::int64_t m = y >> 63;  // 0 rotates clockwise, -1 back
+        std::uint32_t m32 = static_cast<std::uint32_t>(m);
+        x += (ys ^ m) - m;
+        y -= (xs ^ m) - m;
+        z += (alpha[k] ^ m32) - m32;
     }
     mag = static_cast<std::uint32_t>(x);
     phase = z;

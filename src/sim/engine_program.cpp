@@ -144,6 +144,9 @@ EngineProgram EngineProgram::decode(const Chip& chip, unsigned c) {
             if (h[i] != 0 || hi != 0) ins.nonZero.push_back({index, h[i], hi});
         }
     }
+    for (unsigned j = 0; j < 32; ++j)
+        if (p.instructions[j].type == InstructionType::Stage && p.instructions[j].upperInput)
+            p.upperStages[p.upperStageCount++] = static_cast<std::uint8_t>(j);
     return p;
 }
 

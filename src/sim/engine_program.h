@@ -54,6 +54,9 @@ struct EngineProgram {
     bool hasEnd = false;
     unsigned fifoAddress = 384;
     unsigned fifoSize = 64;
+    // The stages that take the upper input, in instruction order.
+    std::array<std::uint8_t, 32> upperStages{};
+    unsigned upperStageCount = 0;
 
     static EngineProgram decode(const Chip& chip, unsigned channel);
 };

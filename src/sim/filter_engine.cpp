@@ -60,9 +60,9 @@ unsigned FilterEngine::writeRing(const Instruction& ins, unsigned j, const Engin
 void FilterEngine::input(const EngineSample& x, std::int64_t t, const EngineConfig& cfg,
                          const EngineProgram& program, ChannelMemory& mem) {
     if (cfg.held) return;
-    for (unsigned j = 0; j < 32; ++j) {
+    for (unsigned s = 0; s < program.upperStageCount; ++s) {
+        unsigned j = program.upperStages[s];
         const Instruction& ins = program.instructions[j];
-        if (ins.type != InstructionType::Stage || !ins.upperInput) continue;
         unsigned r = writeRing(ins, j, x, mem);
         if (upperPending_.size() < kUpperLimit) upperPending_.push_back({j, r, stageCount_[j]});
     }

@@ -13,16 +13,31 @@ namespace {
 constexpr auto kSpin = std::chrono::microseconds(100);
 constexpr auto kBusySpin = std::chrono::microseconds(20);
 
-// Spins on the core for the first microseconds, then yields it.
-inline void relax(std::chrono::steady_clock::time_point until) {
-    if (until - std::chrono::steady_clock::now() > kSpin - kBusySpin) {
+// Spins on the core for the first microseconds, then yields it; says when
+// the spinning is over. The clock is read only every few rounds.
+class Spinner {
+  public:
+    bool again() {
+        if ((++rounds_ & 15u) == 0) {
+            auto elapsed = std::chrono::steady_clock::now() - start_;
+            if (elapsed > kSpin) return false;
+            busy_ = elapsed < kBusySpin;
+        }
+        if (busy_) {
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
+            __builtin_ia32_pause();
 #endif
-        return;
+        } else {
+            std::this_thread::yield();
+        }
+        return true;
     }
-    std::this_thread::yield();
-}
+
+  private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    unsigned rounds_ = 0;
+    bool busy_ = true;
+};
 
 }  // namespace
 
@@ -67,22 +82,22 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
     }
     wake_.notify_one();
     work();
-    auto until = std::chrono::steady_clock::now() + kSpin;
+    Spinner spin;
     while (helperBusy_.load()) {
-        if (std::chrono::steady_clock::now() > until) {
+        if (!spin.again()) {
             std::unique_lock<std::mutex> lock(mutex_);
             done_.wait(lock, [this] { return !helperBusy_.load(); });
             break;
         }
-        relax(until);
     }
 }
 
 void ParallelJobs::helperLoop() {
     std::uint64_t seen = 0;
     for (;;) {
-        auto until = std::chrono::steady_clock::now() + kSpin;
-        while (generation_.load() == seen && std::chrono::steady_clock::now() < until) relax(until);
+        Spinner spin;
+        while (generation_.load() == seen && spin.again()) {
+        }
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stop_ || generation_.load() != seen; });
