@@ -265,6 +265,11 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
 unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                             const std::uint8_t* exponent, const std::uint8_t* eniPin,
                             const std::uint8_t* pnBits, Output* out) {
+    if (!cfg.complexInput && cfg.eniBitMode && !cfg.eniBit && !cfg.interpolated) {
+        // A channel switched off: no clock is enabled, only the history moves.
+        enableHistory = count >= 8 ? 0 : static_cast<std::uint8_t>(enableHistory << count);
+        return 0;
+    }
     if (!cfg.complexInput && cfg.cicOrder <= 5) {
         using Run = unsigned (FrontEnd::*)(const FrontEndConfig&, unsigned, const std::uint16_t*,
                                            const std::uint8_t*, const std::uint8_t*,

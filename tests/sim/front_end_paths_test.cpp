@@ -23,6 +23,7 @@ struct FrontEndCase {
     bool pn;
     bool interpolated;
     std::uint32_t ncoStep;
+    bool switchedOff = false;  // the ENI bit off: no clock enabled
 };
 
 const FrontEndCase kCases[] = {
@@ -33,6 +34,7 @@ const FrontEndCase kCases[] = {
     {"gated with pn", 5, 30, 20, false, true, true, false, 0x80000001},
     {"interpolated", 2, 5, 30, false, true, true, true, 0x00000001},
     {"bypassed cic", 0, 30, 40, false, true, false, false, 0xFFFFFFFF},
+    {"switched off", 5, 30, 20, false, false, false, false, 0xFC0FC0FD, true},
 };
 
 class FrontEndPaths : public ::testing::TestWithParam<FrontEndCase> {};
@@ -44,7 +46,7 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     cfg.cicDecimation = c.decimation;
     cfg.cicShift = c.shift;
     cfg.eniBitMode = !c.eniFromPin;
-    cfg.eniBit = true;
+    cfg.eniBit = !c.switchedOff;
     cfg.demuxDelay = c.eniFromPin ? 2 : 0;
     cfg.pnEnabled = c.pn;
     cfg.pnLevel = 1234;
@@ -86,7 +88,7 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     }
     ASSERT_EQ(at, kClocks);
     ASSERT_EQ(got.size(), expected.size());
-    ASSERT_GT(expected.size(), 100u);
+    if (!c.switchedOff) ASSERT_GT(expected.size(), 100u);
     for (std::size_t j = 0; j < got.size(); ++j) {
         ASSERT_EQ(got[j].index, expected[j].index) << j;
         ASSERT_EQ(got[j].i, expected[j].i) << j;
@@ -95,6 +97,15 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     EXPECT_EQ(chunked.ncoPhase, clocked.ncoPhase);
     EXPECT_EQ(chunked.outI, clocked.outI);
     EXPECT_EQ(chunked.outQ, clocked.outQ);
+    // The enable history carries on alike: switched on again, the same outputs.
+    cfg.eniBit = true;
+    std::int32_t i1, q1, i2, q2;
+    for (unsigned k = 0; k < 64; ++k) {
+        ClockInputs in{word[k], exponent[k], eni[k] != 0, pn[k] != 0};
+        bool formed = clocked.clock(cfg, in, i1, q1);
+        ASSERT_EQ(formed, chunked.clock(cfg, in, i2, q2)) << k;
+        if (formed) ASSERT_EQ(i1, i2) << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FrontEnd, FrontEndPaths, ::testing::ValuesIn(kCases),
