@@ -272,14 +272,22 @@ void InputGenerator::beginBlock(unsigned p, std::int64_t n0, unsigned count, dou
     b.start = n0;
     b.count = count;
     b.clkHz = clkHz;
-    if (b.sum.size() < count) {
-        b.sum.resize(count);
+    if (b.sure.size() < count) {
         b.sure.resize(count);
+        b.z.resize(count);
     }
     b.terms.resize(prepared_[p].size());
     for (auto& t : b.terms)
         if (t.size() < count) t.resize(count);
     if (b.args.size() < count) b.args.resize(count);
+    // The terms in the listed order: each component's own, sigma z for noise.
+    b.termBase.clear();
+    b.termScale.clear();
+    for (std::size_t ci = 0; ci < prepared_[p].size(); ++ci) {
+        bool noise = prepared_[p][ci].kind == SignalComponent::Kind::Noise;
+        b.termBase.push_back(noise ? b.z.data() : b.terms[ci].data());
+        b.termScale.push_back(noise ? prepared_[p][ci].amplitude : 1.0);
+    }
 }
 
 void InputGenerator::blockTerms(unsigned p, unsigned k0, unsigned k1) {
@@ -327,7 +335,6 @@ void InputGenerator::blockNoise(unsigned p) {
     PortState& st = ports_[p];
     Block& b = blocks_[p];
     const unsigned count = b.count;
-    if (b.z.size() < count) b.z.resize(count);
     b.startSpare = st.haveSpare && count > 0;
     b.spare = st.spare;
     unsigned first = b.startSpare ? 1 : 0;
@@ -393,24 +400,13 @@ double InputGenerator::exactValue(unsigned p, unsigned k) const {
 
 void InputGenerator::finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint16_t* word,
                                  std::uint8_t* exponent, std::uint8_t* eniPin) {
-    const auto& prepared = prepared_[p];
     Block& b = blocks_[p];
     const PortSignal& sig = settings_.ports[p];
     const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
-    double* sum = b.sum.data();
-    for (unsigned k = k0; k < k1; ++k) sum[k] = 0;
-    for (std::size_t ci = 0; ci < prepared.size(); ++ci) {
-        const Prepared& c = prepared[ci];
-        if (c.kind == SignalComponent::Kind::Noise) {
-            const double* z = b.z.data();
-            for (unsigned k = k0; k < k1; ++k) sum[k] += c.amplitude * z[k];
-        } else {
-            const double* term = b.terms[ci].data();
-            for (unsigned k = k0; k < k1; ++k) sum[k] += term[k];
-        }
-    }
     std::uint8_t* sure = b.sure.data();
-    if (encodeFixedWithin(sum + k0, errorBound_[p], word + k0, sure + k0, k1 - k0) > 0) {
+    if (encodeSumWithin(b.termBase.data(), b.termScale.data(),
+                        static_cast<unsigned>(b.termBase.size()), k0, k1, errorBound_[p], word,
+                        sure) > 0) {
         for (unsigned k = k0; k < k1; ++k)
             if (!sure[k]) word[k] = encodeFixed(exactValue(p, k));
     }

@@ -100,7 +100,10 @@ class InputGenerator {
         std::vector<double> args;
         std::vector<double> angle, u2, radius, sinA, cosA;
         std::vector<std::uint32_t> words;  // the noise's random words
-        std::vector<double> z, sum;
+        std::vector<double> z;
+        // What finishBlock adds up per clock: term arrays and their scales.
+        std::vector<const double*> termBase;
+        std::vector<double> termScale;
         std::vector<std::uint8_t> sure;
         bool startSpare = false;  // the block's first z was a spare
         double spare = 0;

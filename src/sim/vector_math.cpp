@@ -84,14 +84,17 @@ void mixRoundedPortable(const std::uint32_t* index, const std::int64_t* u, doubl
     }
 }
 
-unsigned encodePortable(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
-                        unsigned n) {
+unsigned encodeSumPortable(const double* const* terms, const double* scales, unsigned termCount,
+                           unsigned from, unsigned to, double bound, std::uint16_t* word,
+                           std::uint8_t* sure) {
     unsigned unsure = 0;
-    for (unsigned k = 0; k < n; ++k) {
-        bool ok = std::isfinite(s[k]);
+    for (unsigned k = from; k < to; ++k) {
+        double s = 0;
+        for (unsigned j = 0; j < termCount; ++j) s += scales[j] * terms[j][k];
+        bool ok = std::isfinite(s);
         if (ok) {
-            word[k] = encodeFixed(s[k] - bound);
-            ok = word[k] == encodeFixed(s[k] + bound);
+            word[k] = encodeFixed(s - bound);
+            ok = word[k] == encodeFixed(s + bound);
         }
         sure[k] = ok;
         unsure += !ok;
@@ -378,8 +381,9 @@ void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0,
     });
 }
 
-unsigned encodeAvx2(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
-                    unsigned n) {
+unsigned encodeSumAvx2(const double* const* terms, const double* scales, unsigned termCount,
+                       unsigned from, unsigned to, double bound, std::uint16_t* word,
+                       std::uint8_t* sure) {
     const __m256d scale = splat(32768.0), half = splat(0.5), b = splat(bound);
     const __m256d lo = splat(-32768.0), hi = splat(32767.0);
     unsigned unsure = 0;
@@ -387,8 +391,11 @@ unsigned encodeAvx2(const double* s, double bound, std::uint16_t* word, std::uin
         __m256d r = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(v, scale), half));
         return _mm256_min_pd(_mm256_max_pd(r, lo), hi);
     };
-    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        __m256d v = loadPartial(s + i, lanes);
+    forBlocksOf4(to - from, [&](unsigned at, unsigned lanes) {
+        unsigned i = from + at;
+        __m256d v = _mm256_setzero_pd();
+        for (unsigned j = 0; j < termCount; ++j)
+            v = _mm256_add_pd(v, _mm256_mul_pd(splat(scales[j]), loadPartial(terms[j] + i, lanes)));
         __m256d a = encode(_mm256_sub_pd(v, b));
         __m256d c = encode(_mm256_add_pd(v, b));
         // Unsure where the two differ or v is NaN or infinite.
@@ -480,10 +487,17 @@ void mixRounded(const std::uint32_t* index, const std::int64_t* u, double step, 
         mixRoundedPortable(index, u, step, amplitude, outI, outQ, n);
 }
 
+unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,
+                         unsigned from, unsigned to, double bound, std::uint16_t* word,
+                         std::uint8_t* sure) {
+    return haveAvx2Fma() ? encodeSumAvx2(terms, scales, termCount, from, to, bound, word, sure)
+                         : encodeSumPortable(terms, scales, termCount, from, to, bound, word, sure);
+}
+
 unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
                            unsigned n) {
-    return haveAvx2Fma() ? encodeAvx2(s, bound, word, sure, n)
-                         : encodePortable(s, bound, word, sure, n);
+    const double one = 1.0;
+    return encodeSumWithin(&s, &one, 1, 0, n, bound, word, sure);
 }
 
 }  // namespace qrx::sim

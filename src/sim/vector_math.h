@@ -55,6 +55,12 @@ void mixRounded(const std::uint32_t* index, const std::int64_t* u, double step, 
 // otherwise (and for NaN) sure[k] = 0. Returns the number of unsure clocks.
 unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
                            unsigned n);
+// The same for k in [from, to) and s[k] = 0 + scales[0] terms[0][k] +
+// scales[1] terms[1][k] + ..., summed in that order (so without a pass over
+// a sum array); word and sure are indexed by k as well.
+unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,
+                         unsigned from, unsigned to, double bound, std::uint16_t* word,
+                         std::uint8_t* sure);
 // round(32768 s) saturated to 16 bits, for one value.
 std::uint16_t encodeFixed(double s);
 
