@@ -122,6 +122,9 @@ inline __m256d splat(double v) {
     return _mm256_set1_pd(v);
 }
 
+// Short: for rounded tables, which need less (the NCO's within 2e-11): two
+// parts of pi/2 and series up to r^13 and r^14, an error near 2e-14.
+template <bool Short = false>
 inline Reduced reduce(__m256d x) {
     const __m256d twoOverPi = splat(0.636619772367581343075535053490057448);
     const __m256d p1 = splat(1.57079632679489655800e+00);
@@ -137,12 +140,17 @@ inline Reduced reduce(__m256d x) {
     out.quadrant = _mm256_castpd_si256(_mm256_add_pd(k, shifter));
     __m256d r = _mm256_fnmadd_pd(k, p1, x);
     r = _mm256_fnmadd_pd(k, p2, r);
-    r = _mm256_fnmadd_pd(k, p3, r);
+    if constexpr (!Short) r = _mm256_fnmadd_pd(k, p3, r);
     __m256d r2 = _mm256_mul_pd(r, r);
     // sin r = r + r^3 (-1/3! + r^2 (1/5! - ...)), up to r^17.
-    __m256d ps = splat(1.0 / 355687428096000.0);
-    ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 1307674368000.0));
-    ps = _mm256_fmadd_pd(ps, r2, splat(1.0 / 6227020800.0));
+    __m256d ps;
+    if constexpr (Short) {
+        ps = splat(1.0 / 6227020800.0);
+    } else {
+        ps = splat(1.0 / 355687428096000.0);
+        ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 1307674368000.0));
+        ps = _mm256_fmadd_pd(ps, r2, splat(1.0 / 6227020800.0));
+    }
     ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 39916800.0));
     ps = _mm256_fmadd_pd(ps, r2, splat(1.0 / 362880.0));
     ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 5040.0));
@@ -150,9 +158,14 @@ inline Reduced reduce(__m256d x) {
     ps = _mm256_fmadd_pd(ps, r2, splat(-1.0 / 6.0));
     out.sinR = _mm256_fmadd_pd(_mm256_mul_pd(ps, r2), r, r);
     // cos r = 1 - r^2/2 + r^4 (1/4! - ...), up to r^18.
-    __m256d pc = splat(-1.0 / 6402373705728000.0);
-    pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 20922789888000.0));
-    pc = _mm256_fmadd_pd(pc, r2, splat(-1.0 / 87178291200.0));
+    __m256d pc;
+    if constexpr (Short) {
+        pc = splat(-1.0 / 87178291200.0);
+    } else {
+        pc = splat(-1.0 / 6402373705728000.0);
+        pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 20922789888000.0));
+        pc = _mm256_fmadd_pd(pc, r2, splat(-1.0 / 87178291200.0));
+    }
     pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 479001600.0));
     pc = _mm256_fmadd_pd(pc, r2, splat(-1.0 / 3628800.0));
     pc = _mm256_fmadd_pd(pc, r2, splat(1.0 / 40320.0));
@@ -173,8 +186,9 @@ inline __m256d negateWhere(__m256d v, __m256d mask) {
     return _mm256_xor_pd(v, _mm256_and_pd(mask, splat(-0.0)));
 }
 
+template <bool Short = false>
 inline void sinCos4(__m256d x, __m256d& s, __m256d& c) {
-    Reduced red = reduce(x);
+    Reduced red = reduce<Short>(x);
     __m256d odd = quadrantMask(red.quadrant, 1);
     __m256d two = quadrantMask(red.quadrant, 2);
     // cos x: q0 cos r, q1 -sin r, q2 -cos r, q3 sin r.
@@ -251,7 +265,7 @@ inline __m128i loadIndices(const std::uint32_t* index, unsigned lanes) {
 // convert exactly through the signed conversion.
 inline void roundedSinCos4(__m128i index, __m256d step, __m256d amplitude, __m256d& c, __m256d& s) {
     __m256d x = _mm256_mul_pd(_mm256_cvtepi32_pd(index), step);
-    sinCos4(x, s, c);
+    sinCos4<true>(x, s, c);
     const int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
     c = _mm256_round_pd(_mm256_mul_pd(amplitude, c), nearest);
     s = _mm256_round_pd(_mm256_mul_pd(amplitude, s), nearest);

@@ -35,10 +35,11 @@ void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, d
 void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, double df,
                     double twoPeriod, double* out, unsigned n);
 
-// cosOut[k] = nearbyint(amplitude * cos(index[k] * step)), sinOut likewise:
-// rounded sine and cosine tables computed instead of looked up. Within
-// kFastTrigError of libm before rounding, so they equal a table built with
-// libm wherever no entry lies near a rounding tie (callers check that).
+// cosOut[k] = nearbyint(amplitude * cos(index[k] * step)), sinOut likewise
+// (index[k] < 2^31): rounded sine and cosine tables computed instead of looked
+// up. Within 1e-13 of libm before rounding (shorter series than the other
+// kernels), so they equal a table built with libm wherever no entry lies that
+// near a rounding tie (callers check that).
 void roundedSinCos(const std::uint32_t* index, double step, double amplitude, double* cosOut,
                    double* sinOut, unsigned n);
 
