@@ -404,9 +404,11 @@ void InputGenerator::finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint
     const PortSignal& sig = settings_.ports[p];
     const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
     std::uint8_t* sure = b.sure.data();
-    if (encodeSumWithin(b.termBase.data(), b.termScale.data(),
-                        static_cast<unsigned>(b.termBase.size()), k0, k1, errorBound_[p], word,
-                        sure) > 0) {
+    if (b.termBase.empty()) {
+        std::fill(word + k0, word + k1, std::uint16_t{0});  // silence
+    } else if (encodeSumWithin(b.termBase.data(), b.termScale.data(),
+                               static_cast<unsigned>(b.termBase.size()), k0, k1, errorBound_[p],
+                               word, sure) > 0) {
         for (unsigned k = k0; k < k1; ++k)
             if (!sure[k]) word[k] = encodeFixed(exactValue(p, k));
     }

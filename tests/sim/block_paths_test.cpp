@@ -99,6 +99,7 @@ const GeneratorCase kGeneratorCases[] = {
     {"Saturating", "[AIN]\ntone 1e6 0\ndc 0.1\nnoise -40\n", 0},
     {"OffsetBinary", "[AIN]\nformat fixed offset yes\ntone 2.5e6 -6 10\nnoise -80\n", 0},
     {"ComplexToneOnPortC", "[CIN]\nctone 2e6 -3 10\nnoise -60\nseed 99\n", 2},
+    {"SilenceOffsetBinary", "[DIN]\nsilence\nformat fixed offset yes\n", 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(BlockPaths, BlockPathsGenerator, ::testing::ValuesIn(kGeneratorCases),
