@@ -97,7 +97,7 @@ void Formatter::idleSerializer() {
 }
 
 void Formatter::sample(const FormatterConfig& cfg, const FormatterInput& in, std::int64_t t,
-                       unsigned clocksPerPeriod, std::deque<SerialFrame>& frames) {
+                       unsigned clocksPerPeriod, FrameQueue& frames) {
     std::uint32_t mag, phase;
     cordic(in.i, in.q, mag, phase);
     std::uint32_t older =
@@ -135,14 +135,14 @@ void Formatter::sample(const FormatterConfig& cfg, const FormatterInput& in, std
 }
 
 void Formatter::flush(const FormatterConfig& cfg, std::int64_t to, unsigned clocksPerPeriod,
-                      std::deque<SerialFrame>& frames) {
+                      FrameQueue& frames) {
     if (!haveHeld_ || busyUntil_ > to || clocksPerPeriod == 0) return;
     haveHeld_ = false;
     startFrame(cfg, held_, busyUntil_, clocksPerPeriod, frames);
 }
 
 void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::int64_t t,
-                           unsigned clocksPerPeriod, std::deque<SerialFrame>& frames) {
+                           unsigned clocksPerPeriod, FrameQueue& frames) {
     SerialFrame f;
     std::int64_t q = clocksPerPeriod;
     f.firstPeriod = (t + q - 1) / q + cfg.outputDelay + 1;
@@ -177,9 +177,7 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
     f.bits2 = at;
     if (f.bits1 == 0 && f.bits2 == 0) return;
     busyUntil_ = f.endPeriod() * q;
-    frames.push_back(f);
-    // Frames nobody looks at (no capture running) must not pile up.
-    while (frames.size() > 8192) frames.pop_front();
+    frames.push(f);
 }
 
 }  // namespace qrx::sim

@@ -35,10 +35,10 @@ class Formatter {
     void idleSerializer();  // output reset: serializer idle
 
     void sample(const FormatterConfig& cfg, const FormatterInput& in, std::int64_t t,
-                unsigned clocksPerPeriod, std::deque<SerialFrame>& frames);
+                unsigned clocksPerPeriod, FrameQueue& frames);
     // A held sample whose frame may start by clock `to`.
     void flush(const FormatterConfig& cfg, std::int64_t to, unsigned clocksPerPeriod,
-               std::deque<SerialFrame>& frames);
+               FrameQueue& frames);
 
     const std::array<std::uint16_t, 8>& monitor() const { return monitor_; }
 
@@ -47,7 +47,7 @@ class Formatter {
         std::array<std::uint32_t, 8> source;  // slot source words by type
     };
     void startFrame(const FormatterConfig& cfg, const Pending& p, std::int64_t t,
-                    unsigned clocksPerPeriod, std::deque<SerialFrame>& frames);
+                    unsigned clocksPerPeriod, FrameQueue& frames);
 
     std::array<std::uint32_t, 8> phaseHistory_{};
     unsigned formed_ = 0;

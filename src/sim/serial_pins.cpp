@@ -8,8 +8,9 @@ bool bitAt(const std::array<std::uint64_t, 4>& bits, std::int64_t k) {
     return (bits[static_cast<std::size_t>(k) >> 6] >> (k & 63)) & 1u;
 }
 
-const SerialFrame* frameAt(const std::deque<SerialFrame>& frames, std::int64_t period) {
-    for (const SerialFrame& f : frames) {
+const SerialFrame* frameAt(const FrameQueue& frames, std::int64_t period) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const SerialFrame& f = frames[i];
         if (period < f.firstPeriod - 1) return nullptr;  // frames are in time order
         if (period < f.endPeriod()) return &f;
     }
@@ -48,7 +49,7 @@ PinLevels SerialPins::levels(unsigned output, std::int64_t period) const {
 
 void SerialPins::pruneBefore(std::int64_t period) {
     for (auto& q : frames)
-        while (!q.empty() && q.front().endPeriod() <= period) q.pop_front();
+        while (!q.empty() && q.front().endPeriod() <= period) q.popFront();
 }
 
 }  // namespace qrx::sim

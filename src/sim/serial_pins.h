@@ -4,8 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace qrx::sim {
 
@@ -21,6 +22,35 @@ struct SerialFrame {
     std::int64_t endPeriod() const { return firstPeriod + (bits1 > bits2 ? bits1 : bits2); }
 };
 
+// A channel's frames in time order. Frames nobody looks at (no capture
+// running) must not pile up: beyond kCapacity the oldest is dropped. A ring,
+// so the steady push and drop allocate nothing.
+class FrameQueue {
+  public:
+    static constexpr std::size_t kCapacity = 8192;  // a power of two
+
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const SerialFrame& operator[](std::size_t i) const { return ring_[(head_ + i) & kMask]; }
+    const SerialFrame& front() const { return ring_[head_]; }
+    void push(const SerialFrame& f) {
+        if (ring_.empty()) ring_.resize(kCapacity);
+        if (size_ == kCapacity) popFront();
+        ring_[(head_ + size_) & kMask] = f;
+        ++size_;
+    }
+    void popFront() {
+        head_ = (head_ + 1) & kMask;
+        --size_;
+    }
+    void clear() { head_ = size_ = 0; }
+
+  private:
+    static constexpr std::size_t kMask = kCapacity - 1;
+    std::vector<SerialFrame> ring_;
+    std::size_t head_ = 0, size_ = 0;
+};
+
 struct PinLevels {
     bool sd1 = false, sd2 = false, sync = false;
 };
@@ -32,7 +62,7 @@ class SerialPins {
     // Per channel: pin routing and sync polarity, as the channel's reg 20 says.
     std::array<unsigned, 4> sd1Mask{}, sd2Mask{};
     std::array<bool, 4> syncActiveLow{};
-    std::array<std::deque<SerialFrame>, 4> frames;
+    std::array<FrameQueue, 4> frames;
     // Pin override (0xF800) state: levels forced when enabled.
     bool overrideEnabled = false;
     bool overrideSd2 = false;

@@ -13,6 +13,7 @@
 #include "sim/input_generator.h"
 #include "sim/mersenne_twister.h"
 #include "sim/nco.h"
+#include "sim/serial_pins.h"
 #include "sim_test_support.h"
 
 namespace qrx::sim {
@@ -278,6 +279,35 @@ TEST(InputGenerator, EniPatterns) {
     EXPECT_EQ(a, "01000100");
     EXPECT_EQ(b, "00010001");
     EXPECT_EQ(c, "00000000");
+}
+
+}  // namespace
+}  // namespace qrx::sim
+
+namespace qrx::sim {
+namespace {
+
+TEST(FrameQueue, KeepsTimeOrderAndDropsTheOldestBeyondItsCapacity) {
+    FrameQueue q;
+    auto frame = [](std::int64_t first) {
+        SerialFrame f;
+        f.firstPeriod = first;
+        return f;
+    };
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(FrameQueue::kCapacity) + 3; ++k)
+        q.push(frame(k));
+    ASSERT_EQ(q.size(), FrameQueue::kCapacity);
+    EXPECT_EQ(q.front().firstPeriod, 3);
+    for (std::size_t i = 0; i < q.size(); i += 997)
+        EXPECT_EQ(q[i].firstPeriod, static_cast<std::int64_t>(i) + 3);
+    q.popFront();
+    q.push(frame(-1));
+    EXPECT_EQ(q.front().firstPeriod, 4);
+    EXPECT_EQ(q[q.size() - 1].firstPeriod, -1);
+    q.clear();
+    EXPECT_TRUE(q.empty());
+    q.push(frame(9));
+    EXPECT_EQ(q.front().firstPeriod, 9);
 }
 
 }  // namespace
