@@ -121,24 +121,32 @@ class NarrowCic {
     }
 
     // step() over m inputs of this CIC (I) and `q` (Q), which run the same
-    // schedule: the position of each input that forms an output goes to
-    // formedAt, the outputs to yi and yq. Returns the number of outputs.
-    // Both integrator chains advance side by side in one vector register.
-    unsigned runPair(NarrowCic& q, const std::int64_t* inI, const std::int64_t* inQ, unsigned m,
-                     std::uint32_t decimation, unsigned* formedAt, std::int32_t* yi,
-                     std::int32_t* yq) {
+    // schedule; inIQ holds the pairs I, Q. The position of each input that
+    // forms an output goes to formedAt, the outputs to yi and yq. Returns the
+    // number of outputs. Both integrator chains advance side by side in one
+    // vector register, in runs up to the next output.
+    unsigned runPair(NarrowCic& q, const std::int64_t* inIQ, unsigned m, std::uint32_t decimation,
+                     unsigned* formedAt, std::int32_t* yi, std::int32_t* yq) {
         __m128i acc[Order];
         for (unsigned o = 0; o < Order; ++o)
             acc[o] = _mm_set_epi64x(static_cast<long long>(q.integrators_[o]),
                                     static_cast<long long>(integrators_[o]));
         std::uint32_t count = count_;
         unsigned outputs = 0;
-        for (unsigned j = 0; j < m; ++j) {
-            acc[0] = _mm_add_epi64(acc[0], _mm_set_epi64x(inQ[j], inI[j]));
-            for (unsigned o = 1; o < Order; ++o) acc[o] = _mm_add_epi64(acc[o], acc[o - 1]);
-            if (++count < decimation) continue;
+        unsigned j = 0;
+        while (j < m) {
+            // A count past the decimation (it was lowered) forms an output at once.
+            std::uint32_t need = count < decimation ? decimation - count : 1;
+            unsigned run = m - j < need ? m - j : need;
+            for (unsigned end = j + run; j < end; ++j) {
+                __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inIQ + 2 * j));
+                acc[0] = _mm_add_epi64(acc[0], x);
+                for (unsigned o = 1; o < Order; ++o) acc[o] = _mm_add_epi64(acc[o], acc[o - 1]);
+            }
+            count += run;
+            if (count < decimation) continue;
             count = 0;
-            formedAt[outputs] = j;
+            formedAt[outputs] = j - 1;
             yi[outputs] = comb(static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc[Order - 1])));
             yq[outputs++] = q.comb(static_cast<std::uint64_t>(
                 _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[Order - 1], acc[Order - 1]))));

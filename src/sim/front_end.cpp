@@ -147,7 +147,9 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
     // In pieces small enough for the first-level cache: the mixer over the
     // piece, then the CIC over its mixed samples.
     constexpr unsigned kPiece = 1024;
-    std::int64_t mixI[kPiece], mixQ[kPiece];
+    // Inputs of the enabled clocks, then the mixer's I, Q pairs.
+    std::int64_t input[kPiece];
+    alignas(16) std::int64_t mixed[2 * kPiece];
     unsigned at[kPiece];
     static const bool computedNco = ncoComputedExact();
     const bool plainInputs = !dec.floating && !pnEnabled;
@@ -186,37 +188,45 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
     for (unsigned k0 = 0; k0 < count; k0 += kPiece) {
         unsigned k1 = count - k0 < kPiece ? count : k0 + kPiece;
         unsigned m = 0;
+        bool everyClock = false;  // input j is clock k0 + j (at[] not filled)
         if (computedNco) {
             // Inputs and table indices of the enabled clocks, the NCO values
             // of the whole piece at once, then the mixer.
-            bool inRange = true;
+            bool inRange = true, mixedDone = false;
             if (plainInputs && history == 0xFF && (bitMode ? bit : allSet(eniPin + k0, k1 - k0))) {
-                // Every clock enabled, fixed point without PN.
+                // Every clock enabled, fixed point without PN: clock k0 + j is
+                // input j.
                 const std::uint16_t flip = dec.offsetBinary ? 0x8000 : 0;
-                for (unsigned k = k0; k < k1; ++k, ++m) {
-                    mixI[m] = static_cast<std::int16_t>(word[k] ^ flip) * 8;
-                    ncoIndex[m] = (phase + phaseOffset) >> 12;
-                    phase += advance;
-                    at[m] = k;
+                m = k1 - k0;
+                const std::uint32_t first = phase + phaseOffset;
+                if (!Coarse) {
+                    ncoMixWords(word + k0, flip, first, advance, m, mixed);
+                    mixedDone = true;
+                } else {
+                    for (unsigned j = 0; j < m; ++j)
+                        input[j] = static_cast<std::int16_t>(word[k0 + j] ^ flip) * 8;
+                    for (unsigned j = 0; j < m; ++j) ncoIndex[j] = (first + j * advance) >> 12;
                 }
+                phase += m * advance;
+                everyClock = true;
             } else {
                 for (unsigned k = k0; k < k1; ++k) {
                     std::int64_t u;
                     if (!nextInput(k, u)) continue;
                     inRange &= u < kMixInputLimit && u > -kMixInputLimit;
-                    mixI[m] = u;
+                    input[m] = u;
                     ncoIndex[m] = (phase + phaseOffset) >> 12;
                     phase += advance;
                     at[m++] = k;
                 }
             }
-            if (!Coarse && inRange) {
-                ncoMixComputed(ncoIndex, mixI, m, mixI, mixQ);
-            } else {
+            if (!mixedDone && !Coarse && inRange) {
+                ncoMixComputed(ncoIndex, input, m, mixed);
+            } else if (!mixedDone) {
                 ncoComputed(ncoIndex, m, ncoC, ncoS);
                 for (unsigned j = 0; j < m; ++j)
-                    mix(mixI[j], static_cast<std::int32_t>(ncoC[j]),
-                        static_cast<std::int32_t>(ncoS[j]), mixI[j], mixQ[j]);
+                    mix(input[j], static_cast<std::int32_t>(ncoC[j]),
+                        static_cast<std::int32_t>(ncoS[j]), mixed[2 * j], mixed[2 * j + 1]);
             }
         } else {
             for (unsigned k = k0; k < k1; ++k) {
@@ -229,23 +239,22 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
                 std::int32_t pc = ncoCos(quarter, idx);
                 std::int32_t ps = ncoCos(quarter, (idx - (1u << 18)) & 0xFFFFFu);
                 phase += advance;
-                mix(u, pc, ps, mixI[m], mixQ[m]);
+                mix(u, pc, ps, mixed[2 * m], mixed[2 * m + 1]);
                 at[m++] = k;
             }
         }
         if constexpr (Narrow) {
             unsigned formedAt[kPiece];
             std::int32_t yi[kPiece], yq[kPiece];
-            unsigned outputs =
-                narrowI.runPair(narrowQ, mixI, mixQ, m, decimation, formedAt, yi, yq);
+            unsigned outputs = narrowI.runPair(narrowQ, mixed, m, decimation, formedAt, yi, yq);
             for (unsigned o = 0; o < outputs; ++o)
-                out[produced++] = {at[formedAt[o]], yi[o], yq[o]};
+                out[produced++] = {everyClock ? k0 + formedAt[o] : at[formedAt[o]], yi[o], yq[o]};
         } else {
             for (unsigned j = 0; j < m; ++j) {
                 std::int32_t yi = 0, yq = 0;
-                bool formed = cic.stepOrder<Order>(mixI[j], decimation, shift, yi);
-                cicQ.stepOrder<Order>(mixQ[j], decimation, shift, yq);
-                if (formed) out[produced++] = {at[j], yi, yq};
+                bool formed = cic.stepOrder<Order>(mixed[2 * j], decimation, shift, yi);
+                cicQ.stepOrder<Order>(mixed[2 * j + 1], decimation, shift, yq);
+                if (formed) out[produced++] = {everyClock ? k0 + j : at[j], yi, yq};
             }
         }
     }

@@ -52,9 +52,13 @@ void ncoComputed(const std::uint32_t* idx, unsigned n, double* cosOut, double* s
     roundedSinCos(idx, kStep, kAmplitude, cosOut, sinOut, n);
 }
 
-void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n, std::int64_t* i,
-                    std::int64_t* q) {
-    mixRounded(idx, u, kStep, kAmplitude, i, q, n);
+void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n, std::int64_t* iq) {
+    mixRounded(idx, u, kStep, kAmplitude, iq, n);
+}
+
+void ncoMixWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
+                 std::uint32_t advance, unsigned n, std::int64_t* iq) {
+    mixRoundedWords(word, flip, phase, advance, kStep, kAmplitude, iq, n);
 }
 
 bool ncoComputedExact() {

@@ -44,9 +44,13 @@ inline std::int32_t ncoCos(const NcoQuarter& quarter, unsigned idx) {
 // ncoComputedExact(), which compares every index with the table once.
 void ncoComputed(const std::uint32_t* idx, unsigned n, double* cosOut, double* sinOut);
 bool ncoComputedExact();
-// mixReal of u[k] with the computed phasor of idx[k], for |u[k]| < kMixInputLimit.
-void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n, std::int64_t* i,
-                    std::int64_t* q);
+// mixReal of u[k] with the computed phasor of idx[k], for |u[k]| < kMixInputLimit,
+// into iq[2k] (I) and iq[2k + 1] (Q).
+void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n, std::int64_t* iq);
+// The same for fixed-point port words on consecutive enabled clocks: u[k] =
+// 8 (int16)(word[k] ^ flip) at the phases phase + k advance.
+void ncoMixWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
+                 std::uint32_t advance, unsigned n, std::int64_t* iq);
 
 // Table entry for a 32-bit phase (index = phase[31:12]); amplitude 2^17 - 1.
 inline Phasor ncoPhasor(std::uint32_t phase) {

@@ -75,12 +75,22 @@ void roundedSinCosPortable(const std::uint32_t* index, double step, double ampli
 }
 
 void mixRoundedPortable(const std::uint32_t* index, const std::int64_t* u, double step,
-                        double amplitude, std::int64_t* outI, std::int64_t* outQ, unsigned n) {
+                        double amplitude, std::int64_t* outIQ, unsigned n) {
     for (unsigned k = 0; k < n; ++k) {
         double c, s;
         roundedSinCosPortable(index + k, step, amplitude, &c, &s, 1);
-        outI[k] = (u[k] * static_cast<std::int64_t>(c) + 65536) >> 17;
-        outQ[k] = (u[k] * static_cast<std::int64_t>(s) + 65536) >> 17;
+        outIQ[2 * k] = (u[k] * static_cast<std::int64_t>(c) + 65536) >> 17;
+        outIQ[2 * k + 1] = (u[k] * static_cast<std::int64_t>(s) + 65536) >> 17;
+    }
+}
+
+void mixRoundedWordsPortable(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
+                             std::uint32_t advance, double step, double amplitude,
+                             std::int64_t* outIQ, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) {
+        std::uint32_t index = (phase + k * advance) >> 12;
+        std::int64_t u = static_cast<std::int16_t>(word[k] ^ flip) * 8;
+        mixRoundedPortable(&index, &u, step, amplitude, outIQ + 2 * k, 1);
     }
 }
 
@@ -296,10 +306,31 @@ inline __m256i doubleToInt64(__m256d v) {
                             _mm256_castpd_si256(magic));
 }
 
-void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double step,
-                    double amplitude, std::int64_t* outI, std::int64_t* outQ, unsigned n) {
-    const __m256d st = splat(step), a = splat(amplitude);
+// floor((u C + 2^16) / 2^17) and the same with S, stored as I, Q pairs.
+// Products, the rounding half and the power-of-two scaling are all exact.
+inline void storeMixed(__m256d ud, __m256d c, __m256d s, std::int64_t* to, unsigned lanes) {
     const __m256d half = splat(65536.0), scale = splat(1.0 / 131072.0);
+    __m256d mi = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ud, c), half), scale));
+    __m256d mq = _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ud, s), half), scale));
+    __m256i ri = doubleToInt64(mi), rq = doubleToInt64(mq);
+    // I, Q pairs: (i0 q0 i1 q1) (i2 q2 i3 q3).
+    __m256i lo = _mm256_unpacklo_epi64(ri, rq), hi = _mm256_unpackhi_epi64(ri, rq);
+    __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);
+    __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);
+    if (lanes == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 4), second);
+        return;
+    }
+    alignas(32) std::int64_t b[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(b + 4), second);
+    for (unsigned j = 0; j < 2 * lanes; ++j) to[j] = b[j];
+}
+
+void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double step,
+                    double amplitude, std::int64_t* outIQ, unsigned n) {
+    const __m256d st = splat(step), a = splat(amplitude);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
         __m256d c, s;
         roundedSinCos4(loadIndices(index + i, lanes), st, a, c, s);
@@ -311,25 +342,34 @@ void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double st
             for (unsigned j = 0; j < lanes; ++j) b[j] = u[i + j];
             uv = _mm256_load_si256(reinterpret_cast<const __m256i*>(b));
         }
-        __m256d ud = int64ToDouble(uv);
-        // Products, the rounding half and the power-of-two scaling are all exact.
-        __m256d mi =
-            _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ud, c), half), scale));
-        __m256d mq =
-            _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ud, s), half), scale));
-        __m256i ri = doubleToInt64(mi), rq = doubleToInt64(mq);
+        storeMixed(int64ToDouble(uv), c, s, outIQ + 2 * i, lanes);
+    });
+}
+
+void mixRoundedWordsAvx2(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
+                         std::uint32_t advance, double step, double amplitude, std::int64_t* outIQ,
+                         unsigned n) {
+    const __m256d st = splat(step), a = splat(amplitude);
+    const __m128i flipV = _mm_set1_epi16(static_cast<short>(flip));
+    // Phases of four consecutive clocks, then four clocks on.
+    __m128i ph = _mm_add_epi32(
+        _mm_set1_epi32(static_cast<int>(phase)),
+        _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(advance)), _mm_setr_epi32(0, 1, 2, 3)));
+    const __m128i step4 = _mm_set1_epi32(static_cast<int>(advance * 4u));
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        __m256d c, s;
+        roundedSinCos4(_mm_srli_epi32(ph, 12), st, a, c, s);
+        ph = _mm_add_epi32(ph, step4);
+        __m128i w;
         if (lanes == 4) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outI + i), ri);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(outQ + i), rq);
-            return;
+            w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word + i));
+        } else {
+            alignas(16) std::uint16_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            for (unsigned j = 0; j < lanes; ++j) b[j] = word[i + j];
+            w = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
         }
-        alignas(32) std::int64_t bi[4], bq[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bi), ri);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(bq), rq);
-        for (unsigned j = 0; j < lanes; ++j) {
-            outI[i + j] = bi[j];
-            outQ[i + j] = bq[j];
-        }
+        __m128i v = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_xor_si128(w, flipV)), 3);
+        storeMixed(_mm256_cvtepi32_pd(v), c, s, outIQ + 2 * i, lanes);
     });
 }
 
@@ -494,11 +534,20 @@ void roundedSinCos(const std::uint32_t* index, double step, double amplitude, do
 }
 
 void mixRounded(const std::uint32_t* index, const std::int64_t* u, double step, double amplitude,
-                std::int64_t* outI, std::int64_t* outQ, unsigned n) {
+                std::int64_t* outIQ, unsigned n) {
     if (haveAvx2Fma())
-        mixRoundedAvx2(index, u, step, amplitude, outI, outQ, n);
+        mixRoundedAvx2(index, u, step, amplitude, outIQ, n);
     else
-        mixRoundedPortable(index, u, step, amplitude, outI, outQ, n);
+        mixRoundedPortable(index, u, step, amplitude, outIQ, n);
+}
+
+void mixRoundedWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
+                     std::uint32_t advance, double step, double amplitude, std::int64_t* outIQ,
+                     unsigned n) {
+    if (haveAvx2Fma())
+        mixRoundedWordsAvx2(word, flip, phase, advance, step, amplitude, outIQ, n);
+    else
+        mixRoundedWordsPortable(word, flip, phase, advance, step, amplitude, outIQ, n);
 }
 
 unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,

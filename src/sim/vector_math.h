@@ -44,12 +44,19 @@ void roundedSinCos(const std::uint32_t* index, double step, double amplitude, do
                    double* sinOut, unsigned n);
 
 // The mixer on rounded sine and cosine values: with C, S as roundedSinCos
-// gives them for index[k], outI[k] = floor((u[k] C + 2^16) / 2^17) and outQ[k]
-// likewise with S. Exact for |u| < kMixInputLimit (the products stay
-// integers below 2^53).
+// gives them for index[k], outIQ[2k] = floor((u[k] C + 2^16) / 2^17) and
+// outIQ[2k + 1] likewise with S. Exact for |u| < kMixInputLimit (the
+// products stay integers below 2^53).
 constexpr std::int64_t kMixInputLimit = std::int64_t{1} << 34;
 void mixRounded(const std::uint32_t* index, const std::int64_t* u, double step, double amplitude,
-                std::int64_t* outI, std::int64_t* outQ, unsigned n);
+                std::int64_t* outIQ, unsigned n);
+
+// mixRounded for inputs u[k] = 8 * (int16)(word[k] ^ flip) at indices
+// index[k] = (phase + k * advance) >> 12 (32-bit phase arithmetic): an input
+// port's fixed-point words on consecutive clocks, with the NCO advancing.
+void mixRoundedWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
+                     std::uint32_t advance, double step, double amplitude, std::int64_t* outIQ,
+                     unsigned n);
 
 // The fixed-point input word round(32768 s) saturated to 16 bits, for s - bound
 // and s + bound. Where both give the same word it is stored and sure[k] = 1;

@@ -24,6 +24,7 @@ struct FrontEndCase {
     bool interpolated;
     std::uint32_t ncoStep;
     bool switchedOff = false;  // the ENI bit off: no clock enabled
+    bool offsetBinary = false;
 };
 
 const FrontEndCase kCases[] = {
@@ -35,6 +36,7 @@ const FrontEndCase kCases[] = {
     {"interpolated", 2, 5, 30, false, true, true, true, 0x00000001},
     {"bypassed cic", 0, 30, 40, false, true, false, false, 0xFFFFFFFF},
     {"switched off", 5, 30, 20, false, false, false, false, 0xFC0FC0FD, true},
+    {"offset binary", 5, 13, 20, false, false, false, false, 0x0FC0FC0F, false, true},
 };
 
 class FrontEndPaths : public ::testing::TestWithParam<FrontEndCase> {};
@@ -51,6 +53,7 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     cfg.pnEnabled = c.pn;
     cfg.pnLevel = 1234;
     cfg.interpolated = c.interpolated;
+    cfg.decoder.offsetBinary = c.offsetBinary;
     cfg.phaseOffset = 0x01230000;
     cfg.ncoStepOffset = 0x100;
     if (c.coarse) {
