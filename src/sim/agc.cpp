@@ -53,7 +53,8 @@ void cordic(std::int32_t i, std::int32_t q, std::uint32_t& mag, std::uint32_t& p
     }
     const std::uint32_t* alpha = cordicAngles();
     // Without branches: the direction of each step follows the sign of y,
-    // which no predictor guesses.
+    // which no predictor guesses. Unrolled, the shifts are constants.
+#pragma GCC unroll 20
     for (int k = 0; k < 20; ++k) {
         std::int64_t xs = x >> k, ys = y >> k;
         std::int64_t m = y >> 63;  // 0 rotates clockwise, -1 back
