@@ -45,14 +45,14 @@ struct SignalPath::PortJob {
     std::int64_t start;
     unsigned count;
     double clkHz;
-    // Jobs of the two rounds: a port and a piece of its block; piece
-    // kTermPieces stands for the port's noise in the first round and for the
-    // whole port (not blockable) in the second.
+    // A port and a piece of its block (terms, sums and words of that range,
+    // on one core); piece kTermPieces stands for the whole port when it is
+    // not blockable, and for its noise in noise rounds.
     struct Piece {
         unsigned port, piece;
     };
-    std::array<Piece, 4 * (kTermPieces + 1)> first, second;
-    unsigned firstCount, secondCount;
+    std::array<Piece, 4 * (kTermPieces + 1)> pieces;
+    unsigned pieceCount;
 };
 
 struct SignalPath::ChannelJob {
@@ -60,6 +60,10 @@ struct SignalPath::ChannelJob {
     Chunk* chunk;
     const Configs* cfg;
     unsigned count;
+    // Jobs after the channels and the detector: the noise of these ports for
+    // the next chunk, drawn while this one runs.
+    std::array<unsigned, 4> noisePorts;
+    unsigned noiseCount;
     // Channels that take no input from another channel run their events in
     // their own job, right after their front end.
     bool independent;
@@ -282,29 +286,24 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
         st.upPulsePending = false;
         b.upEni[0] = upPulse;
         // Ports, then channels: each independent of the others of its kind.
-        // Terms and noise of each port's block, then their sums and words.
-        PortJob portJob{this, &b, start, count, clkHz, {}, {}, 0, 0};
+        // A port's noise is one sequence: drawn ahead, with the previous
+        // chunk's channels, or in a round of its own for a run's first chunk.
+        PortJob portJob{this, &b, start, count, clkHz, {}, 0};
+        PortJob noiseJob{this, &b, start, count, clkHz, {}, 0};
         for (unsigned p = 0; p < 4; ++p) {
             if (!(cfg.readMask & (1u << p))) continue;
             if (!inputs_.blockable(p, start)) {
-                portJob.second[portJob.secondCount++] = {p, kTermPieces};
+                portJob.pieces[portJob.pieceCount++] = {p, kTermPieces};
                 continue;
             }
             inputs_.beginBlock(p, start, count, clkHz);
-            // The noise is one sequence per port: start it first.
-            if (inputs_.blockHasNoise(p)) {
-                for (unsigned j = portJob.firstCount; j > 0; --j)
-                    portJob.first[j] = portJob.first[j - 1];
-                portJob.first[0] = {p, kTermPieces};
-                ++portJob.firstCount;
-            }
-            for (unsigned piece = 0; piece < kTermPieces; ++piece) {
-                portJob.first[portJob.firstCount++] = {p, piece};
-                portJob.second[portJob.secondCount++] = {p, piece};
-            }
+            if (inputs_.blockHasNoise(p) && noiseDrawnFor_[p] != start)
+                noiseJob.pieces[noiseJob.pieceCount++] = {p, kTermPieces};
+            for (unsigned piece = 0; piece < kTermPieces; ++piece)
+                portJob.pieces[portJob.pieceCount++] = {p, piece};
         }
-        jobs_->run(&SignalPath::termJob, &portJob, portJob.firstCount);
-        jobs_->run(&SignalPath::portJob, &portJob, portJob.secondCount);
+        jobs_->run(&SignalPath::noiseJob, &noiseJob, noiseJob.pieceCount);
+        jobs_->run(&SignalPath::portJob, &portJob, portJob.pieceCount);
         for (unsigned k = 0; k < count; ++k) {
             if (cfg.pnRuns) {
                 std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
@@ -314,9 +313,22 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
             b.pn[k] = st.pnBit;
         }
         bool independent = ((cfg.routing >> 8) & 7u) == 0;
-        ChannelJob channelJob{this,  &b,      &cfg,   count,    independent,
-                              start, upPulse, upWord, &programs};
-        jobs_->run(&SignalPath::channelJob, &channelJob, 5);
+        ChannelJob channelJob{this,        &b,    &cfg,    count,  {},       0,
+                              independent, start, upPulse, upWord, &programs};
+        std::int64_t next = start + count;
+        if (next < to) {
+            unsigned nextCount =
+                static_cast<unsigned>(std::min<std::int64_t>(kChunkClocks, to - next));
+            for (unsigned p = 0; p < 4; ++p) {
+                if (!(cfg.readMask & (1u << p)) || !inputs_.blockHasNoise(p) ||
+                    !inputs_.blockable(p, next))
+                    continue;
+                inputs_.beginBlock(p, next, nextCount, clkHz);
+                channelJob.noisePorts[channelJob.noiseCount++] = p;
+                noiseDrawnFor_[p] = next;
+            }
+        }
+        jobs_->run(&SignalPath::channelJob, &channelJob, 5 + channelJob.noiseCount);
         b.upEni[0] = 0;
         if (!independent) processEvents(0xFu, start, count, upPulse, upWord, cfg, programs);
     }
@@ -333,21 +345,14 @@ void pieceRange(unsigned count, unsigned piece, unsigned pieces, unsigned& k0, u
 
 }  // namespace
 
-void SignalPath::termJob(void* context, unsigned index) {
+void SignalPath::noiseJob(void* context, unsigned index) {
     auto& j = *static_cast<PortJob*>(context);
-    auto [p, piece] = j.first[index];
-    if (piece == kTermPieces) {
-        j.self->inputs_.blockNoise(p);
-        return;
-    }
-    unsigned k0, k1;
-    pieceRange(j.count, piece, kTermPieces, k0, k1);
-    j.self->inputs_.blockTerms(p, k0, k1);
+    j.self->inputs_.blockNoise(j.pieces[index].port);
 }
 
 void SignalPath::portJob(void* context, unsigned index) {
     auto& j = *static_cast<PortJob*>(context);
-    auto [p, piece] = j.second[index];
+    auto [p, piece] = j.pieces[index];
     if (piece == kTermPieces) {
         j.self->inputs_.generate(p, j.start, j.count, j.clkHz, j.chunk->word[p].data(),
                                  j.chunk->exponent[p].data(), j.chunk->eni[p].data());
@@ -355,6 +360,7 @@ void SignalPath::portJob(void* context, unsigned index) {
     }
     unsigned k0, k1;
     pieceRange(j.count, piece, kTermPieces, k0, k1);
+    j.self->inputs_.blockTerms(p, k0, k1);
     j.self->inputs_.finishBlock(p, k0, k1, j.chunk->word[p].data(), j.chunk->exponent[p].data(),
                                 j.chunk->eni[p].data());
 }
@@ -363,6 +369,10 @@ void SignalPath::channelJob(void* context, unsigned index) {
     auto& j = *static_cast<ChannelJob*>(context);
     Chunk& b = *j.chunk;
     SignalPathState& st = *j.self->state_;
+    if (index >= 5) {
+        j.self->inputs_.blockNoise(j.noisePorts[index - 5]);
+        return;
+    }
     if (index < 4) {
         const FrontEndConfig& f = j.cfg->fe[index];
         bool up = f.source >= 4;

@@ -73,7 +73,7 @@ class SignalPath {
     struct PortJob;
     struct ChannelJob;
     static void portJob(void* context, unsigned index);
-    static void termJob(void* context, unsigned index);
+    static void noiseJob(void* context, unsigned index);
     static void channelJob(void* context, unsigned index);
     void processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse,
                        std::uint16_t upWord, const Configs& cfg,
@@ -97,6 +97,8 @@ class SignalPath {
     std::array<std::vector<EngineSample>, 4> eoScratch_;
     std::uint64_t syncOutPulses_ = 0;
     std::int64_t lastSyncOut_ = -1;
+    // Per port, the first clock of the block whose noise was drawn ahead.
+    std::array<std::int64_t, 4> noiseDrawnFor_{-1, -1, -1, -1};
 };
 
 }  // namespace qrx::sim
