@@ -64,10 +64,18 @@ bool SimEvalBoard::chipRunning() const {
 
 void SimEvalBoard::runClocks(std::int64_t clocks) {
     if (clocks <= 0 || !chipRunning()) return;
-    std::int64_t to = boardTime_ + clocks;
-    chip_->run(boardTime_, to, clockHz());
-    boardTime_ = to;
-    capture_->process(chip_->signalPath().pins(), boardTime_, options_.faults.noSync);
+    const std::int64_t to = boardTime_ + clocks;
+    // A running capture takes the serial frames in steps: one run of up to
+    // 50 ms would make more of them than the pins keep. A frame lasts at
+    // least four clocks, so a step makes at most half the kept number.
+    const std::int64_t step =
+        capture_->running() ? 2 * static_cast<std::int64_t>(FrameQueue::kCapacity) : clocks;
+    while (boardTime_ < to) {
+        std::int64_t end = std::min(to, boardTime_ + step);
+        chip_->run(boardTime_, end, clockHz());
+        boardTime_ = end;
+        capture_->process(chip_->signalPath().pins(), boardTime_, options_.faults.noSync);
+    }
 }
 
 void SimEvalBoard::hostAccess() {

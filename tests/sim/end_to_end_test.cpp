@@ -189,6 +189,30 @@ TEST_F(DefaultChain, SameAccessesAndClockGiveIdenticalCaptures) {
     }
 }
 
+TEST_F(DefaultChain, ALongHostGapDuringACaptureLosesNoFrames) {
+    // The same capture twice, once read with short steps, once after 40 ms
+    // of host time in one access (some 43000 frames): the same samples.
+    std::vector<std::uint16_t> steady, afterGap;
+    for (auto* out : {&steady, &afterGap}) {
+        clock.micros = 0;
+        ChannelSetup s;
+        s.reg0 = 0x001C0000;  // port A: the default tone and noise
+        program(ChipType::Qrv7431, s);
+        clock.micros += 100;
+        const unsigned n = 300;
+        unsigned t = n - 1;
+        board->writeRegister(2, static_cast<std::uint16_t>(t));
+        board->writeRegister(3, static_cast<std::uint16_t>(((t >> 16) & 0xF) | (2u << 4) | 0x400));
+        board->writeRegister(1, 0);
+        board->writeRegister(1, 1);
+        board->writeRegister(1, 3);
+        if (out == &afterGap) clock.micros += 40000;
+        for (unsigned i = 0; i < 3 * n; ++i) out->push_back(board->readRegister(32));
+    }
+    ASSERT_EQ(steady.size(), afterGap.size());
+    for (std::size_t k = 0; k < steady.size(); ++k) ASSERT_EQ(steady[k], afterGap[k]) << k;
+}
+
 // The frequency sweep's sequence: DC from the uP register, NCO at +f,
 // magnitude of channel 3's last output through the monitor port.
 double sweepLevel(SimEvalBoard& b, ManualClock& clock, double f) {
