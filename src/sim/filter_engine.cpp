@@ -141,7 +141,8 @@ void FilterEngine::compute(const Instruction& ins, const Handled& h, const Engin
 void FilterEngine::run(std::int64_t t, const EngineConfig& cfg, const EngineProgram& program,
                        ChannelMemory& mem) {
     std::int64_t cost = 0;
-    for (auto& q : thisRun_) q.clear();
+    // thisRun_ is empty here: a run only fills the lists of stages after the
+    // one it computes, and empties each list when it reaches its stage.
     for (unsigned j = 0; j <= program.last; ++j) {
         const Instruction& ins = program.instructions[j];
         cost += ins.cost;
