@@ -24,8 +24,9 @@ struct SerialFrame {
 
 // A channel's frames in time order. Frames nobody looks at (no capture
 // running) must not pile up: beyond kCapacity the oldest is dropped. A ring,
-// so the steady push and drop allocate nothing.
-class FrameQueue {
+// so the steady push and drop allocate nothing. Each queue has a cache line
+// of its own: the channels push on different cores.
+class alignas(64) FrameQueue {
   public:
     static constexpr std::size_t kCapacity = 8192;  // a power of two
 

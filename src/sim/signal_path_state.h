@@ -31,7 +31,8 @@ struct OutputFifo {
     }
 };
 
-struct ChannelRuntime {
+// Channels run on different cores: each starts on a cache line of its own.
+struct alignas(64) ChannelRuntime {
     FrontEnd frontEnd;
     FilterEngine engine;
     OutputFifo fifo;
