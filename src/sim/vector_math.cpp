@@ -346,20 +346,48 @@ void mixRoundedAvx2(const std::uint32_t* index, const std::int64_t* u, double st
     });
 }
 
+// The cosines and sines here advance by rotation: each lane is four clocks
+// on from the last, a step of (advance * 4) >> 12 table indices or one more,
+// and the two rotations are computed once with libm. Every kAnchorGroups
+// groups the values are computed directly again, which keeps their error
+// below 4e-14 (start 2e-14, each rotation about 5e-16).
 void mixRoundedWordsAvx2(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
                          std::uint32_t advance, double step, double amplitude, std::int64_t* outIQ,
                          unsigned n) {
+    constexpr unsigned kAnchorGroups = 32;
     const __m256d st = splat(step), a = splat(amplitude);
     const __m128i flipV = _mm_set1_epi16(static_cast<short>(flip));
+    const std::uint32_t advance4 = advance * 4u;
+    const std::uint32_t d = advance4 >> 12;
+    const double turn0 = static_cast<double>(d) * step, turn1 = static_cast<double>(d + 1) * step;
+    const __m256d rotCos0 = splat(std::cos(turn0)), rotSin0 = splat(std::sin(turn0));
+    const __m256d rotCos1 = splat(std::cos(turn1)), rotSin1 = splat(std::sin(turn1));
+    const __m256i carried = _mm256_set1_epi64x(static_cast<long long>((d + 1) & 0xFFFFFu));
     // Phases of four consecutive clocks, then four clocks on.
     __m128i ph = _mm_add_epi32(
         _mm_set1_epi32(static_cast<int>(phase)),
         _mm_mullo_epi32(_mm_set1_epi32(static_cast<int>(advance)), _mm_setr_epi32(0, 1, 2, 3)));
-    const __m128i step4 = _mm_set1_epi32(static_cast<int>(advance * 4u));
+    const __m128i step4 = _mm_set1_epi32(static_cast<int>(advance4));
+    const int nearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+    __m256d c = _mm256_setzero_pd(), s = _mm256_setzero_pd();
+    unsigned group = 0;
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        __m256d c, s;
-        roundedSinCos4(_mm_srli_epi32(ph, 12), st, a, c, s);
+        __m128i index = _mm_srli_epi32(ph, 12);
+        if (group++ % kAnchorGroups == 0)
+            sinCos4<true>(_mm256_mul_pd(_mm256_cvtepi32_pd(index), st), s, c);
+        __m256d pc = _mm256_round_pd(_mm256_mul_pd(a, c), nearest);
+        __m256d ps = _mm256_round_pd(_mm256_mul_pd(a, s), nearest);
+        // On to the next group: rotate each lane by its step.
         ph = _mm_add_epi32(ph, step4);
+        __m256i moved =
+            _mm256_and_si256(_mm256_cvtepu32_epi64(_mm_sub_epi32(_mm_srli_epi32(ph, 12), index)),
+                             _mm256_set1_epi64x(0xFFFFF));
+        __m256d one = _mm256_castsi256_pd(_mm256_cmpeq_epi64(moved, carried));
+        __m256d rc = _mm256_blendv_pd(rotCos0, rotCos1, one);
+        __m256d rs = _mm256_blendv_pd(rotSin0, rotSin1, one);
+        __m256d nc = _mm256_fmsub_pd(c, rc, _mm256_mul_pd(s, rs));
+        s = _mm256_fmadd_pd(s, rc, _mm256_mul_pd(c, rs));
+        c = nc;
         __m128i w;
         if (lanes == 4) {
             w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(word + i));
@@ -369,7 +397,7 @@ void mixRoundedWordsAvx2(const std::uint16_t* word, std::uint16_t flip, std::uin
             w = _mm_load_si128(reinterpret_cast<const __m128i*>(b));
         }
         __m128i v = _mm_slli_epi32(_mm_cvtepi16_epi32(_mm_xor_si128(w, flipV)), 3);
-        storeMixed(_mm256_cvtepi32_pd(v), c, s, outIQ + 2 * i, lanes);
+        storeMixed(_mm256_cvtepi32_pd(v), pc, ps, outIQ + 2 * i, lanes);
     });
 }
 

@@ -277,3 +277,42 @@ TEST(VectorMath, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWord) {
 
 }  // namespace
 }  // namespace qrx::sim
+
+namespace qrx::sim {
+namespace {
+
+TEST(VectorMath, MixingPortWordsGivesTheMixerOfTheirPhases) {
+    // The word kernel advances its sines and cosines by rotation; the result
+    // must be the direct kernel's, index by index, over whole pieces and for
+    // steps that wrap, carry on every clock or never move.
+    constexpr double kStep = 2.0 * kPi / (1u << 20);
+    constexpr double kAmplitude = (1 << 17) - 1;
+    const std::uint32_t kAdvances[] = {0,          1,          4095,       4096,       4097,
+                                       0x00400000, 0x3FFFFFFF, 0x40000000, 0x80000000, 0x80000001,
+                                       0xFC0FC0FD, 0xFFFFF000, 0xFFFFFFFF, 0x12345679};
+    std::mt19937 rng(3);
+    std::vector<std::uint16_t> word(1024);
+    for (auto& w : word) w = static_cast<std::uint16_t>(rng());
+    for (std::uint32_t advance : kAdvances) {
+        for (unsigned n : {1u, 7u, 1024u}) {
+            std::uint32_t phase = static_cast<std::uint32_t>(rng());
+            for (std::uint16_t flip : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
+                std::vector<std::uint32_t> index(n);
+                std::vector<std::int64_t> u(n), expected(2 * n), got(2 * n);
+                for (unsigned k = 0; k < n; ++k) {
+                    index[k] = (phase + k * advance) >> 12;
+                    u[k] = static_cast<std::int16_t>(word[k] ^ flip) * 8;
+                }
+                mixRounded(index.data(), u.data(), kStep, kAmplitude, expected.data(), n);
+                mixRoundedWords(word.data(), flip, phase, advance, kStep, kAmplitude, got.data(),
+                                n);
+                for (unsigned k = 0; k < 2 * n; ++k)
+                    ASSERT_EQ(got[k], expected[k])
+                        << "advance " << advance << " n " << n << " at " << k / 2;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrx::sim
