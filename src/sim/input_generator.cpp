@@ -52,9 +52,9 @@ void InputGenerator::setSettings(const SignalSettings& settings) {
             q.twoPeriod = 2.0 * c.period;
             prepared_[p].push_back(q);
         }
-        // Terms: |term| <= magnitude; fast trigonometry adds at most
-        // kFastTrigError per unit amplitude (|z| < 8.6 for noise); each of
-        // the products and sums rounds differently in the two evaluations.
+        // Terms: |term| <= magnitude; the fast kernels add at most their stated
+        // error per unit amplitude (|z| < 8.6 for noise); each of the
+        // products and sums rounds differently in the two evaluations.
         double magnitude = 0, fastError = 0;
         for (const Prepared& q : prepared_[p]) {
             switch (q.kind) {
@@ -66,7 +66,12 @@ void InputGenerator::setSettings(const SignalSettings& settings) {
                 case SignalComponent::Kind::Impulse:
                     magnitude += std::fabs(q.value);
                     break;
-                default:
+                case SignalComponent::Kind::Tone:
+                case SignalComponent::Kind::ComplexTone:
+                    magnitude += std::fabs(q.amplitude);
+                    fastError += std::fabs(q.amplitude) * kFastToneError;
+                    break;
+                default:  // chirp
                     magnitude += std::fabs(q.amplitude);
                     fastError += std::fabs(q.amplitude) * kFastTrigError;
             }
@@ -302,8 +307,7 @@ void InputGenerator::blockTerms(unsigned p, unsigned k0, unsigned k1) {
         switch (c.kind) {
             case SignalComponent::Kind::Tone:
             case SignalComponent::Kind::ComplexTone:  // the real part only
-                clockArguments(n0 + k0, clkHz, c.omega, c.phase, args + k0, k1 - k0);
-                fastCosines(args + k0, c.amplitude, out + k0, k1 - k0);
+                toneCosines(n0 + k0, clkHz, c.omega, c.phase, c.amplitude, out + k0, k1 - k0);
                 break;
             case SignalComponent::Kind::Chirp:
                 if (c.period > 0) {

@@ -60,6 +60,15 @@ void radiiPortable(const double* u, double* r, unsigned n) {
     for (unsigned k = 0; k < n; ++k) r[k] = std::sqrt(-2.0 * std::log(1.0 - u[k]));
 }
 
+void toneCosinesPortable(std::int64_t n0, double clkHz, double omega, double phase,
+                         double amplitude, double* out, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) {
+        double x = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
+        out[k] = std::fabs(x) <= kFastTrigMaxArgument ? amplitude * std::cos(x)
+                                                      : std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
 void argumentsPortable(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                        unsigned n) {
     for (unsigned k = 0; k < n; ++k) out[k] = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
@@ -434,6 +443,66 @@ void radiiAvx2(const double* u, double* r, unsigned n) {
     });
 }
 
+inline __m256d clockArguments4(std::int64_t n, __m256d clk, __m256d omega, __m256d phase) {
+    __m256d nk = _mm256_set_pd(static_cast<double>(n + 3), static_cast<double>(n + 2),
+                               static_cast<double>(n + 1), static_cast<double>(n));
+    return _mm256_add_pd(_mm256_mul_pd(omega, _mm256_div_pd(nk, clk)), phase);
+}
+
+// A tone's cosines by rotation: each lane moves on by its own argument
+// difference d = x(k + 4) - x(k), which differs from the first group's d0 only
+// by roundings of x (e, a few ulps of x); the rotation by d comes from that
+// of d0 by the series cos(d0 + e) = cos d0 (1 - e^2/2) - sin d0 e, whose
+// neglected e^3/6 stays below 2e-16 while |e| <= kMaxSlip. Every
+// kAnchorGroups groups, and wherever a slip is larger (arguments beyond some
+// 1e10), the values are computed directly. Error: 2e-14 at an anchor, about
+// 3e-15 per rotation (the difference's rounding, the series, the products),
+// below 1.1e-13 in all.
+void toneCosinesAvx2(std::int64_t n0, double clkHz, double omega, double phase, double amplitude,
+                     double* out, unsigned n) {
+    constexpr unsigned kAnchorGroups = 32;
+    constexpr double kMaxSlip = 1e-5;
+    const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase), a = splat(amplitude);
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+    __m256d x = clockArguments4(n0, clk, w, ph);
+    __m256d c = _mm256_setzero_pd(), s = _mm256_setzero_pd();
+    __m256d rotCos = splat(1.0), rotSin = splat(0.0), d0 = splat(0.0);
+    bool haveD0 = false;
+    unsigned group = 0;
+    __m256d outOfRange = _mm256_setzero_pd();
+    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
+        if (group++ % kAnchorGroups == 0) {
+            sinCos4(x, s, c);
+            outOfRange =
+                _mm256_cmp_pd(_mm256_and_pd(x, absMask), splat(kFastTrigMaxArgument), _CMP_NLE_UQ);
+        }
+        storePartial(out + i, _mm256_mul_pd(a, c), lanes);
+        __m256d next = clockArguments4(n0 + i + 4, clk, w, ph);
+        __m256d d = _mm256_sub_pd(next, x);
+        x = next;
+        if (!haveD0) {
+            alignas(32) double first[4];
+            _mm256_store_pd(first, d);
+            d0 = splat(first[0]);
+            rotCos = splat(std::cos(first[0]));
+            rotSin = splat(std::sin(first[0]));
+            haveD0 = true;
+        }
+        __m256d e = _mm256_sub_pd(d, d0);
+        __m256d slip = _mm256_cmp_pd(_mm256_and_pd(e, absMask), splat(kMaxSlip), _CMP_NLE_UQ);
+        if (_mm256_movemask_pd(_mm256_or_pd(slip, outOfRange)) != 0) {
+            group = 0;  // the next group starts from direct values
+            return;
+        }
+        __m256d half = _mm256_fnmadd_pd(_mm256_mul_pd(e, e), splat(0.5), splat(1.0));
+        __m256d rc = _mm256_fnmadd_pd(rotSin, e, _mm256_mul_pd(rotCos, half));
+        __m256d rs = _mm256_fmadd_pd(rotCos, e, _mm256_mul_pd(rotSin, half));
+        __m256d nc = _mm256_fmsub_pd(c, rc, _mm256_mul_pd(s, rs));
+        s = _mm256_fmadd_pd(s, rc, _mm256_mul_pd(c, rs));
+        c = nc;
+    });
+}
+
 void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0, double df,
                         double twoPeriod, double* out, unsigned n) {
     const __m256d clk = splat(clkHz), tc = splat(period), a = splat(f0), d = splat(df);
@@ -544,6 +613,14 @@ void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, dou
         chirpArgumentsAvx2(n0, clkHz, period, f0, df, twoPeriod, out, n);
     else
         chirpArgumentsPortable(n0, clkHz, period, f0, df, twoPeriod, out, n);
+}
+
+void toneCosines(std::int64_t n0, double clkHz, double omega, double phase, double amplitude,
+                 double* out, unsigned n) {
+    if (haveAvx2Fma())
+        toneCosinesAvx2(n0, clkHz, omega, phase, amplitude, out, n);
+    else
+        toneCosinesPortable(n0, clkHz, omega, phase, amplitude, out, n);
 }
 
 void fastNormalRadii(const double* u, double* r, unsigned n) {

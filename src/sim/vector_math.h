@@ -16,6 +16,16 @@ constexpr double kFastTrigError = 1e-14;
 constexpr double kFastRadiusError = 1e-14;
 constexpr double kFastTrigMaxArgument = 1e12;
 
+// Error of toneCosines per unit of amplitude.
+constexpr double kFastToneError = 2e-13;
+
+// out[k] = amplitude * cos(omega * ((n0 + k) / clkHz) + phase): a tone over
+// consecutive clocks, its arguments rounded exactly as that expression is in
+// scalar code, within kFastToneError * |amplitude| of libm's values (NaN
+// beyond kFastTrigMaxArgument).
+void toneCosines(std::int64_t n0, double clkHz, double omega, double phase, double amplitude,
+                 double* out, unsigned n);
+
 // out[k] = scale * cos(x[k]).
 void fastCosines(const double* x, double scale, double* out, unsigned n);
 void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n);

@@ -316,3 +316,39 @@ TEST(VectorMath, MixingPortWordsGivesTheMixerOfTheirPhases) {
 
 }  // namespace
 }  // namespace qrx::sim
+
+namespace qrx::sim {
+namespace {
+
+TEST(VectorMath, ToneCosinesStayWithinTheirErrorBound) {
+    // Rotation between anchors: long runs, starts late in board time (where
+    // the arguments' roundings grow), tones near and past Nyquist.
+    struct Tone {
+        double f, level, phaseDeg;
+    };
+    const Tone kTones[] = {{1e6, -6, 0},      {5e6, -10, 33},  {-7.25e6, 0, -90},
+                           {32.4e6, -3, 180}, {64.9e6, -1, 5}, {0.001, -20, 45}};
+    const std::int64_t kStarts[] = {0, 7, 3'000'000'000LL, 300'000'000'000LL, 2'000'000'000'001LL};
+    for (const Tone& t : kTones) {
+        double omega = 2.0 * kPi * t.f, phase = t.phaseDeg * (kPi / 180.0);
+        double a = std::pow(10.0, t.level / 20.0);
+        for (std::int64_t n0 : kStarts) {
+            for (unsigned n : {5u, 4099u}) {
+                std::vector<double> out(n);
+                toneCosines(n0, 65e6, omega, phase, a, out.data(), n);
+                for (unsigned k = 0; k < n; ++k) {
+                    double x = omega * (static_cast<double>(n0 + k) / 65e6) + phase;
+                    if (std::fabs(x) > kFastTrigMaxArgument) {
+                        ASSERT_TRUE(std::isnan(out[k])) << x;
+                        continue;
+                    }
+                    ASSERT_LE(std::fabs(out[k] - a * std::cos(x)), kFastToneError * a)
+                        << "f " << t.f << " n0 " << n0 << " k " << k;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrx::sim
