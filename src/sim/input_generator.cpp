@@ -277,10 +277,8 @@ void InputGenerator::beginBlock(unsigned p, std::int64_t n0, unsigned count, dou
     b.start = n0;
     b.count = count;
     b.clkHz = clkHz;
-    if (b.sure.size() < count) {
-        b.sure.resize(count);
-        b.z.resize(count);
-    }
+    if (b.sure.size() < count) b.sure.resize(count);
+    if (b.z.size() < count + 2) b.z.resize(count + 2);  // the last pair may run past
     b.terms.resize(prepared_[p].size());
     for (auto& t : b.terms)
         if (t.size() < count) t.resize(count);
@@ -350,27 +348,13 @@ void InputGenerator::blockNoise(unsigned p) {
     unsigned pairs = (fresh + 1) / 2;
     if (b.angle.size() < pairs) {
         b.angle.resize(pairs);
-        b.radius.resize(pairs);
-        b.sinA.resize(pairs);
-        b.cosA.resize(pairs);
+        b.u2.resize(pairs);
     }
-    // Two uniforms of two words each per pair, u1 first.
+    // Two uniforms of two words each per pair, u1 first; the pairs' z go
+    // after the spare.
     if (b.words.size() < 4 * pairs) b.words.resize(4 * pairs);
     st.rng.fill(b.words.data(), 4 * pairs);
-    if (b.u2.size() < pairs) b.u2.resize(pairs);
-    for (unsigned j = 0; j < pairs; ++j) {
-        const std::uint32_t* w = &b.words[4 * j];
-        double u1 = MersenneTwister::uniform53(w[0], w[1]);
-        b.u2[j] = MersenneTwister::uniform53(w[2], w[3]);
-        b.angle[j] = u1 * 2.0 * kPi;
-    }
-    fastNormalRadii(b.u2.data(), b.radius.data(), pairs);
-    fastSinCos(b.angle.data(), b.sinA.data(), b.cosA.data(), pairs);
-    for (unsigned j = 0; j < pairs; ++j) {
-        unsigned k = first + 2 * j;
-        b.z[k] = b.cosA[j] * b.radius[j];
-        if (k + 1 < count) b.z[k + 1] = b.sinA[j] * b.radius[j];
-    }
+    fastNormalPairs(b.words.data(), pairs, b.angle.data(), b.u2.data(), b.z.data() + first);
     if (fresh % 2 == 1) {
         st.spare = std::sin(b.angle[pairs - 1]) * exactRadius(b.u2[pairs - 1]);
         st.haveSpare = true;

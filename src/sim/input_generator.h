@@ -90,15 +90,15 @@ class InputGenerator {
     double exactValue(unsigned p, unsigned k) const;
 
     // Per port block buffers: the term of each clock per component (unused
-    // for noise), scratch arguments, and the noise: pair angles, second
-    // uniforms and (fast) radii.
+    // for noise), scratch arguments, and the noise: pair angles and second
+    // uniforms (for libm's values where the fast ones are not sure).
     struct Block {
         std::int64_t start = 0;
         unsigned count = 0;
         double clkHz = 1;
         std::vector<std::vector<double>> terms;
         std::vector<double> args;
-        std::vector<double> angle, u2, radius, sinA, cosA;
+        std::vector<double> angle, u2;
         std::vector<std::uint32_t> words;  // the noise's random words
         std::vector<double> z;
         // What finishBlock adds up per clock: term arrays and their scales.

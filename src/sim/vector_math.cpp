@@ -56,6 +56,26 @@ void chirpArgumentsPortable(std::int64_t n0, double clkHz, double period, double
         out[k] = chirpArgument(static_cast<double>(n0 + k) / clkHz, period, f0, df, twoPeriod);
 }
 
+double uniform53(std::uint32_t w1, std::uint32_t w2) {
+    return ((w1 >> 5) * 67108864.0 + (w2 >> 6)) * (1.0 / 9007199254740992.0);
+}
+
+void radiiPortable(const double* u, double* r, unsigned n);
+
+void normalPairsPortable(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
+                         double* z) {
+    for (unsigned j = 0; j < pairs; ++j) {
+        const std::uint32_t* w = words + 4 * j;
+        angle[j] = uniform53(w[0], w[1]) * 2.0 * 3.14159265358979323846;
+        u2[j] = uniform53(w[2], w[3]);
+        double r, s, c;
+        radiiPortable(u2 + j, &r, 1);
+        sinCosPortable(angle + j, &s, &c, 1);
+        z[2 * j] = c * r;
+        z[2 * j + 1] = s * r;
+    }
+}
+
 void radiiPortable(const double* u, double* r, unsigned n) {
     for (unsigned k = 0; k < n; ++k) r[k] = std::sqrt(-2.0 * std::log(1.0 - u[k]));
 }
@@ -503,6 +523,58 @@ void toneCosinesAvx2(std::int64_t n0, double clkHz, double omega, double phase, 
     });
 }
 
+// Uniforms (w >> 5) 2^26 + (w' >> 6) over 2^53 of four pairs of words.
+inline __m256d uniforms4(__m128i hi, __m128i lo) {
+    __m256d a = _mm256_cvtepi32_pd(_mm_srli_epi32(hi, 5));
+    __m256d b = _mm256_cvtepi32_pd(_mm_srli_epi32(lo, 6));
+    return _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, splat(67108864.0)), b),
+                         splat(1.0 / 9007199254740992.0));
+}
+
+void normalPairsAvx2(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
+                     double* z) {
+    const __m256i group = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    forBlocksOf4(pairs, [&](unsigned j, unsigned lanes) {
+        __m256i a, b;
+        if (lanes == 4) {
+            a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * j));
+            b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * j + 8));
+        } else {
+            alignas(32) std::uint32_t w[16] = {};
+            for (unsigned k = 0; k < 4 * lanes; ++k) w[k] = words[4 * j + k];
+            a = _mm256_load_si256(reinterpret_cast<const __m256i*>(w));
+            b = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + 8));
+        }
+        // (w0 w1 w2 w3) of pairs 0, 1 and 2, 3 into w0 | w2 and w1 | w3 of all four.
+        a = _mm256_permutevar8x32_epi32(a, group);
+        b = _mm256_permutevar8x32_epi32(b, group);
+        __m256i w02 = _mm256_unpacklo_epi64(a, b), w13 = _mm256_unpackhi_epi64(a, b);
+        __m256d u1 = uniforms4(_mm256_castsi256_si128(w02), _mm256_castsi256_si128(w13));
+        __m256d v2 = uniforms4(_mm256_extracti128_si256(w02, 1), _mm256_extracti128_si256(w13, 1));
+        __m256d x = _mm256_mul_pd(_mm256_mul_pd(u1, splat(2.0)), splat(3.14159265358979323846));
+        storePartial(angle + j, x, lanes);
+        storePartial(u2 + j, v2, lanes);
+        __m256d r = _mm256_sqrt_pd(_mm256_mul_pd(splat(-2.0), log4(_mm256_sub_pd(splat(1.0), v2))));
+        __m256d s, c;
+        sinCos4(x, s, c);
+        __m256d zc = _mm256_mul_pd(c, r), zs = _mm256_mul_pd(s, r);
+        // Pairs (cos r, sin r) in order.
+        __m256d lo = _mm256_unpacklo_pd(zc, zs), hi = _mm256_unpackhi_pd(zc, zs);
+        __m256d first = _mm256_permute2f128_pd(lo, hi, 0x20);
+        __m256d second = _mm256_permute2f128_pd(lo, hi, 0x31);
+        double* to = z + 2 * j;
+        if (lanes == 4) {
+            _mm256_storeu_pd(to, first);
+            _mm256_storeu_pd(to + 4, second);
+            return;
+        }
+        alignas(32) double out[8];
+        _mm256_store_pd(out, first);
+        _mm256_store_pd(out + 4, second);
+        for (unsigned k = 0; k < 2 * lanes; ++k) to[k] = out[k];
+    });
+}
+
 void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0, double df,
                         double twoPeriod, double* out, unsigned n) {
     const __m256d clk = splat(clkHz), tc = splat(period), a = splat(f0), d = splat(df);
@@ -621,6 +693,14 @@ void toneCosines(std::int64_t n0, double clkHz, double omega, double phase, doub
         toneCosinesAvx2(n0, clkHz, omega, phase, amplitude, out, n);
     else
         toneCosinesPortable(n0, clkHz, omega, phase, amplitude, out, n);
+}
+
+void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
+                     double* z) {
+    if (haveAvx2Fma())
+        normalPairsAvx2(words, pairs, angle, u2, z);
+    else
+        normalPairsPortable(words, pairs, angle, u2, z);
 }
 
 void fastNormalRadii(const double* u, double* r, unsigned n) {

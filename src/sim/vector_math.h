@@ -34,6 +34,15 @@ void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n);
 // method for normal numbers), within kFastRadiusError relative.
 void fastNormalRadii(const double* u, double* r, unsigned n);
 
+// Normal numbers in pairs by the polar method from Mersenne Twister words,
+// four per pair (w0, w1 make u1, w2, w3 make u2, each (w >> 5) 2^26 + (w' >> 6)
+// over 2^53): angle[j] = u1 2 pi and u2[j] exactly as scalar code rounds them,
+// z[2j] = cos(angle) r and z[2j + 1] = sin(angle) r with r = sqrt(-2 ln(1 - u2)),
+// within (kFastTrigError + kFastRadiusError) r_max of libm's values
+// (r_max = 8.6).
+void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
+                     double* z);
+
 // out[k] = omega * ((n0 + k) / clkHz) + phase, rounded exactly as that
 // expression is in scalar code.
 void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,

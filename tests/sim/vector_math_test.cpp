@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/mersenne_twister.h"
+
 namespace qrx::sim {
 namespace {
 
@@ -346,6 +348,35 @@ TEST(VectorMath, ToneCosinesStayWithinTheirErrorBound) {
                         << "f " << t.f << " n0 " << n0 << " k " << k;
                 }
             }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qrx::sim
+
+namespace qrx::sim {
+namespace {
+
+TEST(VectorMath, NormalPairsFromTwisterWords) {
+    MersenneTwister rng;
+    rng.initByArray({7});
+    for (unsigned pairs : {1u, 3u, 5u, 1023u}) {
+        std::vector<std::uint32_t> words(4 * pairs);
+        rng.fill(words.data(), words.size());
+        std::vector<double> angle(pairs), u2(pairs), z(2 * pairs);
+        fastNormalPairs(words.data(), pairs, angle.data(), u2.data(), z.data());
+        for (unsigned j = 0; j < pairs; ++j) {
+            const std::uint32_t* w = &words[4 * j];
+            double u1 = MersenneTwister::uniform53(w[0], w[1]);
+            double expectedAngle = u1 * 2.0 * kPi;
+            double expectedU2 = MersenneTwister::uniform53(w[2], w[3]);
+            ASSERT_TRUE(sameBits(angle[j], expectedAngle)) << j;
+            ASSERT_TRUE(sameBits(u2[j], expectedU2)) << j;
+            double r = std::sqrt(-2.0 * std::log(1.0 - expectedU2));
+            double bound = 8.6 * (kFastTrigError + kFastRadiusError);
+            ASSERT_LE(std::fabs(z[2 * j] - std::cos(expectedAngle) * r), bound) << j;
+            ASSERT_LE(std::fabs(z[2 * j + 1] - std::sin(expectedAngle) * r), bound) << j;
         }
     }
 }
