@@ -86,7 +86,6 @@ FormatterConfig FormatterConfig::fromRegisters(const std::uint32_t* reg) {
 }
 
 void Formatter::reset() {
-    phaseHistory_ = {};
     formed_ = 0;
     idleSerializer();
 }
@@ -98,30 +97,42 @@ void Formatter::idleSerializer() {
 
 void Formatter::sample(const FormatterConfig& cfg, const FormatterInput& in, std::int64_t t,
                        unsigned clocksPerPeriod, FrameQueue& frames) {
-    std::uint32_t mag, phase;
-    cordic(in.i, in.q, mag, phase);
-    std::uint32_t older =
-        formed_ >= cfg.dpdtDelay ? phaseHistory_[(formed_ - cfg.dpdtDelay) & 7u] : 0;
-    phaseHistory_[formed_ & 7u] = phase;
+    Pending p;
+    p.i = in.i;
+    p.q = in.q;
+    p.hasOlder = formed_ >= cfg.dpdtDelay;
+    if (p.hasOlder) {
+        unsigned k = (formed_ - cfg.dpdtDelay) & 7u;
+        p.olderI = historyI_[k];
+        p.olderQ = historyQ_[k];
+    }
+    p.dpdt = cfg.dpdt;
+    p.phaseGain = cfg.phaseGain;
+    p.magGain = cfg.magGain;
+    historyI_[formed_ & 7u] = in.i;
+    historyQ_[formed_ & 7u] = in.q;
     ++formed_;
     if (formed_ >= 1u << 30) formed_ = (formed_ & 7u) + 8;  // keeps the ring index, stays >= 8
-    std::uint32_t phaseSlot = (cfg.dpdt ? phase - older : phase) << cfg.phaseGain;
-    std::uint64_t magSlot = std::uint64_t{mag} << cfg.magGain;
-    if (magSlot > 0xFFFFFFFFu) magSlot = 0xFFFFFFFFu;
+    haveLast_ = true;
+    lastI_ = in.i;
+    lastQ_ = in.q;
 
     std::uint32_t iw = static_cast<std::uint32_t>(in.i) << 8, qw = static_cast<std::uint32_t>(in.q)
                                                                    << 8;
-    monitor_ = {static_cast<std::uint16_t>(iw >> 16),    static_cast<std::uint16_t>(iw),
-                static_cast<std::uint16_t>(qw >> 16),    static_cast<std::uint16_t>(qw),
-                static_cast<std::uint16_t>(mag >> 16),   static_cast<std::uint16_t>(mag),
-                static_cast<std::uint16_t>(phase >> 16), in.agcCode};
+    monitor_ = {static_cast<std::uint16_t>(iw >> 16),
+                static_cast<std::uint16_t>(iw),
+                static_cast<std::uint16_t>(qw >> 16),
+                static_cast<std::uint16_t>(qw),
+                0,
+                0,
+                0,
+                in.agcCode};
     if (!in.serial || clocksPerPeriod == 0) return;
-    Pending p;
     p.source = {0,
                 iw,
                 qw,
-                static_cast<std::uint32_t>(magSlot),
-                phaseSlot,
+                0,
+                0,
                 static_cast<std::uint32_t>(in.i2) << 8,
                 static_cast<std::uint32_t>(in.q2) << 8,
                 std::uint32_t{in.agcCode} << 16};
@@ -134,6 +145,27 @@ void Formatter::sample(const FormatterConfig& cfg, const FormatterInput& in, std
     startFrame(cfg, p, t, clocksPerPeriod, frames);
 }
 
+std::array<std::uint16_t, 8> Formatter::monitor() const {
+    std::array<std::uint16_t, 8> m = monitor_;
+    if (haveLast_) {
+        std::uint32_t mag, phase;
+        cordic(lastI_, lastQ_, mag, phase);
+        m[4] = static_cast<std::uint16_t>(mag >> 16);
+        m[5] = static_cast<std::uint16_t>(mag);
+        m[6] = static_cast<std::uint16_t>(phase >> 16);
+    }
+    return m;
+}
+
+void Formatter::polarSlots(const Pending& p, std::uint32_t& magSlot, std::uint32_t& phaseSlot) {
+    std::uint32_t mag, phase, olderMag, older = 0;
+    cordic(p.i, p.q, mag, phase);
+    if (p.hasOlder) cordic(p.olderI, p.olderQ, olderMag, older);
+    phaseSlot = (p.dpdt ? phase - older : phase) << p.phaseGain;
+    std::uint64_t m = std::uint64_t{mag} << p.magGain;
+    magSlot = m > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(m);
+}
+
 void Formatter::flush(const FormatterConfig& cfg, std::int64_t to, unsigned clocksPerPeriod,
                       FrameQueue& frames) {
     if (!haveHeld_ || busyUntil_ > to || clocksPerPeriod == 0) return;
@@ -143,6 +175,15 @@ void Formatter::flush(const FormatterConfig& cfg, std::int64_t to, unsigned cloc
 
 void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::int64_t t,
                            unsigned clocksPerPeriod, FrameQueue& frames) {
+    std::array<std::uint32_t, 8> source = p.source;
+    bool polar = false;
+    auto sourceOf = [&](unsigned type) {
+        if ((type == 3 || type == 4) && !polar) {
+            polarSlots(p, source[3], source[4]);
+            polar = true;
+        }
+        return source[type];
+    };
     SerialFrame f;
     std::int64_t q = clocksPerPeriod;
     f.firstPeriod = (t + q - 1) / q + cfg.outputDelay + 1;
@@ -153,10 +194,10 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
         unsigned type = slot & 7u;
         std::uint32_t v;
         if (((slot >> 3) & 15u) == 10) {
-            float fl = static_cast<float>(static_cast<std::int32_t>(p.source[type]) / 2147483648.0);
+            float fl = static_cast<float>(static_cast<std::int32_t>(sourceOf(type)) / 2147483648.0);
             std::memcpy(&v, &fl, sizeof v);
         } else {
-            v = slotValue(type, w, p.source[type]);
+            v = slotValue(type, w, sourceOf(type));
         }
         putBits(f.sd1, at, v, w);
         if (slot & 0x80u) {
@@ -171,7 +212,7 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
     for (std::uint8_t slot : cfg.slots2) {
         unsigned w = slotWidth(slot, false);
         if (w == 0) continue;
-        putBits(f.sd2, at, slotValue(slot & 7u, w, p.source[slot & 7u]), w);
+        putBits(f.sd2, at, slotValue(slot & 7u, w, sourceOf(slot & 7u)), w);
         at += w;
     }
     f.bits2 = at;

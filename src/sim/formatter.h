@@ -40,17 +40,30 @@ class Formatter {
     void flush(const FormatterConfig& cfg, std::int64_t to, unsigned clocksPerPeriod,
                FrameQueue& frames);
 
-    const std::array<std::uint16_t, 8>& monitor() const { return monitor_; }
+    // The monitor latches of the last sample.
+    std::array<std::uint16_t, 8> monitor() const;
 
   private:
+    // A sample waiting for its frame. The CORDIC's magnitude and phase are
+    // worked out only for slots that send them (the usual I and Q slots do
+    // not), from what they depended on when the sample was formed.
     struct Pending {
-        std::array<std::uint32_t, 8> source;  // slot source words by type
+        std::array<std::uint32_t, 8> source;  // slot source words by type (3, 4 on demand)
+        std::int32_t i = 0, q = 0;
+        bool hasOlder = false;  // the sample dpdt looks back to
+        std::int32_t olderI = 0, olderQ = 0;
+        bool dpdt = false;
+        unsigned phaseGain = 0, magGain = 0;
     };
+    static void polarSlots(const Pending& p, std::uint32_t& magSlot, std::uint32_t& phaseSlot);
     void startFrame(const FormatterConfig& cfg, const Pending& p, std::int64_t t,
                     unsigned clocksPerPeriod, FrameQueue& frames);
 
-    std::array<std::uint32_t, 8> phaseHistory_{};
+    // I and Q of the last eight samples, for dpdt.
+    std::array<std::int32_t, 8> historyI_{}, historyQ_{};
     unsigned formed_ = 0;
+    bool haveLast_ = false;
+    std::int32_t lastI_ = 0, lastQ_ = 0;
     std::int64_t busyUntil_ = 0;
     bool haveHeld_ = false;
     Pending held_{};

@@ -223,8 +223,10 @@ void SignalPath::syncInPin(std::int64_t boardTime) {
 }
 
 void SignalPath::monitorItems(std::array<std::uint16_t, 32>& items) const {
-    for (unsigned c = 0; c < 4; ++c)
-        for (unsigned j = 0; j < 8; ++j) items[8 * c + j] = state_->ch[c].formatter.monitor()[j];
+    for (unsigned c = 0; c < 4; ++c) {
+        auto m = state_->ch[c].formatter.monitor();
+        for (unsigned j = 0; j < 8; ++j) items[8 * c + j] = m[j];
+    }
 }
 
 void SignalPath::toFormatter(unsigned c, const FormatterInput& in, std::int64_t t, unsigned q,

@@ -171,6 +171,43 @@ TEST(Formatter, SlotWidthsRoundAndSaturateByType) {
             << c.type << "/" << c.width << " " << std::hex << c.src;
 }
 
+TEST(Formatter, MagnitudeAndPhaseSlotsFollowTheSampleAndItsDpdtPredecessor) {
+    // Output 1 sends magnitude then phase, 32 bits each, with dp/dt over
+    // three samples and gains; samples far enough apart that none waits.
+    FormatterConfig cfg;
+    cfg.dpdt = true;
+    cfg.dpdtDelay = 3;
+    cfg.phaseGain = 1;
+    cfg.magGain = 2;
+    cfg.slots1 = {0xCB, 0x4C, 0, 0, 0, 0, 0};  // sync + (32 bits, type 3), (32 bits, type 4)
+    Formatter f;
+    FrameQueue frames;
+    const std::int32_t kI[] = {100000, -300000, 2000000, -8388608, 5, 0, 4000000, -1};
+    const std::int32_t kQ[] = {0, 250000, -2000000, 8388607, -5, 0, 123, 1};
+    std::uint32_t phases[8];
+    for (int k = 0; k < 8; ++k) {
+        std::uint32_t mag;
+        cordic(kI[k], kQ[k], mag, phases[k]);
+        f.sample(cfg, {kI[k], kQ[k], kI[k], kQ[k], 0, true}, 100 * k, 1, frames);
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(k + 1));
+        const SerialFrame& fr = frames[k];
+        std::uint64_t bits = fr.sd1[0];  // stream bits 0-63, MSB of each field first
+        std::uint32_t magField = 0, phaseField = 0;
+        for (int b = 0; b < 32; ++b) {
+            magField = magField << 1 | ((bits >> b) & 1u);
+            phaseField = phaseField << 1 | ((bits >> (32 + b)) & 1u);
+        }
+        std::uint64_t m = std::uint64_t{mag} << 2;
+        EXPECT_EQ(magField, m > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(m)) << k;
+        std::uint32_t older = k >= 3 ? phases[k - 3] : 0;
+        EXPECT_EQ(phaseField, (phases[k] - older) << 1) << k;
+        // The monitor latches the last sample's magnitude and phase.
+        auto mon = f.monitor();
+        EXPECT_EQ(mon[5], static_cast<std::uint16_t>(mag)) << k;
+        EXPECT_EQ(mon[6], static_cast<std::uint16_t>(phases[k] >> 16)) << k;
+    }
+}
+
 TEST(EngineProgram, WorkedFir1InstructionDecodesToHb5FromRom) {
     testing::ManualClock clock;
     auto board = makeSimEvalBoard(clock);
