@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -614,10 +615,24 @@ unsigned encodeSumAvx2(const double* const* terms, const double* scales, unsigne
         __m256d r = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(v, scale), half));
         return _mm256_min_pd(_mm256_max_pd(r, lo), hi);
     };
+    // The sure flags of four lanes as bytes, by the lanes' bit mask.
+    static constexpr auto kFlags = [] {
+        std::array<std::uint32_t, 16> t{};
+        for (unsigned m = 0; m < 16; ++m)
+            for (unsigned j = 0; j < 4; ++j) t[m] |= ((m >> j) & 1u) << (8 * j);
+        return t;
+    }();
+    // One or two terms are the usual case: their scales stay in registers.
+    const __m256d scale0 = splat(termCount > 0 ? scales[0] : 0.0);
+    const __m256d scale1 = splat(termCount > 1 ? scales[1] : 0.0);
     forBlocksOf4(to - from, [&](unsigned at, unsigned lanes) {
         unsigned i = from + at;
         __m256d v = _mm256_setzero_pd();
-        for (unsigned j = 0; j < termCount; ++j)
+        if (termCount > 0)
+            v = _mm256_add_pd(v, _mm256_mul_pd(scale0, loadPartial(terms[0] + i, lanes)));
+        if (termCount > 1)
+            v = _mm256_add_pd(v, _mm256_mul_pd(scale1, loadPartial(terms[1] + i, lanes)));
+        for (unsigned j = 2; j < termCount; ++j)
             v = _mm256_add_pd(v, _mm256_mul_pd(splat(scales[j]), loadPartial(terms[j] + i, lanes)));
         __m256d a = encode(_mm256_sub_pd(v, b));
         __m256d c = encode(_mm256_add_pd(v, b));
@@ -629,10 +644,7 @@ unsigned encodeSumAvx2(const double* const* terms, const double* scales, unsigne
         __m128i w = _mm_packs_epi32(_mm256_cvttpd_epi32(a), _mm_setzero_si128());
         if (lanes == 4) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(word + i), w);
-            std::uint32_t flags = 0;
-            for (unsigned j = 0; j < 4; ++j)
-                flags |= static_cast<std::uint32_t>((ok >> j) & 1) << (8 * j);
-            std::memcpy(sure + i, &flags, 4);
+            std::memcpy(sure + i, &kFlags[static_cast<unsigned>(ok)], 4);
             unsure += 4 - static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(ok)));
             return;
         }
