@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <set>
 
 #include "sim/chip_model.h"
 #include "sim/input_generator.h"
@@ -211,6 +212,38 @@ TEST_F(DefaultChain, ALongHostGapDuringACaptureLosesNoFrames) {
     }
     ASSERT_EQ(steady.size(), afterGap.size());
     for (std::size_t k = 0; k < steady.size(); ++k) ASSERT_EQ(steady[k], afterGap[k]) << k;
+}
+
+TEST(Routing, AChannelOnBusAComputesWhatChannelAComputes) {
+    // Channels 0 and 1 programmed alike; channel 1 takes bus A (the front end
+    // of channel 0) instead of its own port. Their serial outputs A and B
+    // then carry the same samples.
+    ManualClock clock;
+    auto board = makeSimEvalBoard(clock);
+    programCommon(*board);
+    board->writeChip(0xF801, 0x0089000F | (1u << 10));
+    ChannelSetup s;
+    s.reg0 = 0x001C0000;  // port A: tone and noise, the NCO near the tone
+    s.ncoWord = static_cast<std::uint32_t>(-std::llround(4294967296.0 * 0.99e6 / 65e6));
+    s.reg20 = 0x00211000;
+    programChannel(*board, 0, s);
+    s.reg0 = 0x001C2000;  // port B, which bus A replaces
+    s.reg20 = 0x00222000;
+    programChannel(*board, 1, s);
+    clock.micros += 1000;
+    board->writeChip(0xF809, 0);
+    clock.micros += 100;
+    const unsigned n = 200;
+    std::vector<std::uint16_t> w = capture(*board, n, 3, 0x3, 6 * n);
+    ASSERT_EQ(w.size(), 6u * n);
+    unsigned differing = 0;
+    std::set<std::uint16_t> values;
+    for (std::size_t k = 0; k + 1 < w.size(); k += 2) {  // per byte: output B, then A
+        differing += w[k] != w[k + 1];
+        values.insert(w[k + 1]);
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(values.size(), n / 2);  // a moving signal, not a constant
 }
 
 // The frequency sweep's sequence: DC from the uP register, NCO at +f,
