@@ -221,8 +221,8 @@ std::uint16_t Chip::readMonitor() {
     return monitorSnapshot_[table_[k] & 31];
 }
 
-void Chip::run(std::int64_t from, std::int64_t to, double clkHz) {
-    path_->run(from, to, clkHz);
+void Chip::run(std::int64_t from, std::int64_t to, double clkHz, bool framesWatched) {
+    path_->run(from, to, clkHz, framesWatched);
 }
 
 }  // namespace qrx::sim

@@ -39,7 +39,9 @@ class Chip {
     std::uint16_t readMonitor();
 
     // Runs the clocks [from, to) of board time at clock rate clkHz.
-    void run(std::int64_t from, std::int64_t to, double clkHz);
+    // Runs clocks [from, to). framesWatched: a capture takes the serial
+    // frames as they come (otherwise only those still on at `to` are kept).
+    void run(std::int64_t from, std::int64_t to, double clkHz, bool framesWatched = true);
 
     // Direct views for tests, the dump and the signal path.
     ChannelMemory& channel(unsigned c) { return channels_[c]; }

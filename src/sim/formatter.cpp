@@ -187,6 +187,13 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
     SerialFrame f;
     std::int64_t q = clocksPerPeriod;
     f.firstPeriod = (t + q - 1) / q + cfg.outputDelay + 1;
+    // The frame's length first: a frame nobody will look at only keeps the
+    // serializer busy.
+    for (std::uint8_t slot : cfg.slots1) f.bits1 += slotWidth(slot, true);
+    for (std::uint8_t slot : cfg.slots2) f.bits2 += slotWidth(slot, false);
+    if (f.bits1 == 0 && f.bits2 == 0) return;
+    busyUntil_ = f.endPeriod() * q;
+    if (!frames.wanted(f.endPeriod())) return;
     unsigned at = 0;
     for (std::uint8_t slot : cfg.slots1) {
         unsigned w = slotWidth(slot, true);
@@ -207,7 +214,6 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
         }
         at += w;
     }
-    f.bits1 = at;
     at = 0;
     for (std::uint8_t slot : cfg.slots2) {
         unsigned w = slotWidth(slot, false);
@@ -215,9 +221,6 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
         putBits(f.sd2, at, slotValue(slot & 7u, w, sourceOf(slot & 7u)), w);
         at += w;
     }
-    f.bits2 = at;
-    if (f.bits1 == 0 && f.bits2 == 0) return;
-    busyUntil_ = f.endPeriod() * q;
     frames.push(f);
 }
 

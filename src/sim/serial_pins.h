@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace qrx::sim {
@@ -45,6 +46,12 @@ class alignas(64) FrameQueue {
         --size_;
     }
     void clear() { head_ = size_ = 0; }
+
+    // Frames that end at or before this bit period will not be looked at
+    // (no capture runs, and the pins are pruned to the present before anyone
+    // reads them): the formatter need not build them.
+    std::int64_t unwatchedThrough = std::numeric_limits<std::int64_t>::min();
+    bool wanted(std::int64_t endPeriod) const { return endPeriod > unwatchedThrough; }
 
   private:
     static constexpr std::size_t kMask = kCapacity - 1;

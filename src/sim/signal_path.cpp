@@ -1,5 +1,7 @@
 #include "sim/signal_path.h"
 
+#include <limits>
+
 #include "sim/chip_model.h"
 #include "sim/input_generator.h"
 #include "sim/parallel_jobs.h"
@@ -234,7 +236,7 @@ void SignalPath::toFormatter(unsigned c, const FormatterInput& in, std::int64_t 
     state_->ch[c].formatter.sample(cfg, in, t, q, state_->pins.frames[c]);
 }
 
-void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
+void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool framesWatched) {
     SignalPathState& st = *state_;
     const SignalSettings& settings = inputs_.settings();
     bool qrv = chip_.isQrv();
@@ -273,6 +275,9 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz) {
     }
     std::uint32_t pinTest = chip_.chipWide(kPinTest);
     st.pins.clocksPerPeriod = cfg.q;
+    for (auto& frames : st.pins.frames)
+        frames.unwatchedThrough =
+            framesWatched || cfg.q == 0 ? std::numeric_limits<std::int64_t>::min() : to / cfg.q - 1;
     st.pins.overrideEnabled = (pinTest >> 16) & 1u;
     st.pins.overrideSd2 = !qrv && (pinTest & 1u);
     st.pins.overrideWord = pinTest;

@@ -48,8 +48,10 @@ class SignalPath {
     // The 32 monitor items (8 per channel) as latched now.
     void monitorItems(std::array<std::uint16_t, 32>& items) const;
 
-    // Runs clocks [from, to) of board time.
-    void run(std::int64_t from, std::int64_t to, double clkHz);
+    // Runs clocks [from, to) of board time. Unless framesWatched, serial
+    // frames that end before the bit period of `to` are not built: the pins
+    // are pruned to the present before anyone reads them.
+    void run(std::int64_t from, std::int64_t to, double clkHz, bool framesWatched = true);
 
     SerialPins& pins();
     // Instruction or coefficient memory of channel c was written.

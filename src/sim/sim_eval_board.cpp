@@ -72,7 +72,7 @@ void SimEvalBoard::runClocks(std::int64_t clocks) {
         capture_->running() ? 2 * static_cast<std::int64_t>(FrameQueue::kCapacity) : clocks;
     while (boardTime_ < to) {
         std::int64_t end = std::min(to, boardTime_ + step);
-        chip_->run(boardTime_, end, clockHz());
+        chip_->run(boardTime_, end, clockHz(), capture_->running());
         boardTime_ = end;
         capture_->process(chip_->signalPath().pins(), boardTime_, options_.faults.noSync);
     }
