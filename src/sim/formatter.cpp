@@ -81,6 +81,8 @@ FormatterConfig FormatterConfig::fromRegisters(const std::uint32_t* reg) {
     for (unsigned j = 0; j < 7; ++j) {
         c.slots1[j] = static_cast<std::uint8_t>((j < 4 ? reg[21] : reg[22]) >> (8 * (j % 4)));
         c.slots2[j] = static_cast<std::uint8_t>((j < 4 ? reg[23] : reg[24]) >> (8 * (j % 4)));
+        c.bits1 += slotWidth(c.slots1[j], true);
+        c.bits2 += slotWidth(c.slots2[j], false);
     }
     return c;
 }
@@ -189,8 +191,8 @@ void Formatter::startFrame(const FormatterConfig& cfg, const Pending& p, std::in
     f.firstPeriod = (t + q - 1) / q + cfg.outputDelay + 1;
     // The frame's length first: a frame nobody will look at only keeps the
     // serializer busy.
-    for (std::uint8_t slot : cfg.slots1) f.bits1 += slotWidth(slot, true);
-    for (std::uint8_t slot : cfg.slots2) f.bits2 += slotWidth(slot, false);
+    f.bits1 = cfg.bits1;
+    f.bits2 = cfg.bits2;
     if (f.bits1 == 0 && f.bits2 == 0) return;
     busyUntil_ = f.endPeriod() * q;
     if (!frames.wanted(f.endPeriod())) return;

@@ -18,6 +18,7 @@ struct FormatterConfig {
     unsigned outputDelay = 0;
     bool late = false, coincident = false;
     std::array<std::uint8_t, 7> slots1{}, slots2{};
+    unsigned bits1 = 0, bits2 = 0;  // a frame's length on each output
 
     static FormatterConfig fromRegisters(const std::uint32_t* reg);
 };

@@ -580,14 +580,16 @@ void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0,
                         double twoPeriod, double* out, unsigned n) {
     const __m256d clk = splat(clkHz), tc = splat(period), a = splat(f0), d = splat(df);
     const __m256d two = splat(twoPeriod), twoPi = splat(2.0 * kPi), zero = splat(0.0);
+    const __m256d inverse = splat(1.0 / period);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
         __m256d nk = _mm256_set_pd(static_cast<double>(n0 + i + 3), static_cast<double>(n0 + i + 2),
                                    static_cast<double>(n0 + i + 1), static_cast<double>(n0 + i));
         __m256d t = _mm256_div_pd(nk, clk);
         // fmod: with the right quotient q, t - q period is exact in one fused
-        // step. A quotient one off leaves the remainder outside [0, period);
-        // those lanes take fmod itself.
-        __m256d q = _mm256_floor_pd(_mm256_div_pd(t, tc));
+        // step. A quotient one off (t / period next to an integer, or the
+        // product with the inverse rounding the other way) leaves the
+        // remainder outside [0, period); those lanes take fmod itself.
+        __m256d q = _mm256_floor_pd(_mm256_mul_pd(t, inverse));
         __m256d tau = _mm256_fnmadd_pd(q, tc, t);
         __m256d ok =
             _mm256_and_pd(_mm256_cmp_pd(tau, zero, _CMP_GE_OQ), _mm256_cmp_pd(tau, tc, _CMP_LT_OQ));

@@ -174,12 +174,14 @@ TEST(Formatter, SlotWidthsRoundAndSaturateByType) {
 TEST(Formatter, MagnitudeAndPhaseSlotsFollowTheSampleAndItsDpdtPredecessor) {
     // Output 1 sends magnitude then phase, 32 bits each, with dp/dt over
     // three samples and gains; samples far enough apart that none waits.
-    FormatterConfig cfg;
-    cfg.dpdt = true;
-    cfg.dpdtDelay = 3;
-    cfg.phaseGain = 1;
-    cfg.magGain = 2;
-    cfg.slots1 = {0xCB, 0x4C, 0, 0, 0, 0, 0};  // sync + (32 bits, type 3), (32 bits, type 4)
+    std::uint32_t reg[26] = {};
+    reg[19] = 0x2A;        // dp/dt over 3 samples, phase gain 1
+    reg[20] = 0x200000;    // magnitude gain 2
+    reg[21] = 0x00004CCB;  // sync + (32 bits, type 3), then (32 bits, type 4)
+    FormatterConfig cfg = FormatterConfig::fromRegisters(reg);
+    ASSERT_TRUE(cfg.dpdt);
+    ASSERT_EQ(cfg.dpdtDelay, 3u);
+    ASSERT_EQ(cfg.bits1, 64u);
     Formatter f;
     FrameQueue frames;
     const std::int32_t kI[] = {100000, -300000, 2000000, -8388608, 5, 0, 4000000, -1};
