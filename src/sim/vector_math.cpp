@@ -283,13 +283,38 @@ void sinCosAvx2(const double* x, double* sinOut, double* cosOut, unsigned n) {
     });
 }
 
+// Clock numbers n, n + 1, n + 2, n + 3 as doubles, four on with every
+// take(): by adding 4, exact below 2^53 (the board's time stays far below),
+// by converting each beyond.
+class ClockCounts {
+  public:
+    ClockCounts(std::int64_t first, unsigned count)
+        : next_(first), adding_(first >= 0 && first + count + 8 < (std::int64_t{1} << 53)) {
+        v_ = convert(first);
+    }
+    __m256d take() {
+        __m256d r = adding_ ? v_ : convert(next_);
+        v_ = _mm256_add_pd(v_, splat(4.0));
+        next_ += 4;
+        return r;
+    }
+
+  private:
+    static __m256d convert(std::int64_t n) {
+        return _mm256_set_pd(static_cast<double>(n + 3), static_cast<double>(n + 2),
+                             static_cast<double>(n + 1), static_cast<double>(n));
+    }
+    std::int64_t next_;
+    bool adding_;
+    __m256d v_;
+};
+
 void argumentsAvx2(std::int64_t n0, double clkHz, double omega, double phase, double* out,
                    unsigned n) {
     const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase);
+    ClockCounts counts(n0, n);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        __m256d nk = _mm256_set_pd(static_cast<double>(n0 + i + 3), static_cast<double>(n0 + i + 2),
-                                   static_cast<double>(n0 + i + 1), static_cast<double>(n0 + i));
-        __m256d t = _mm256_div_pd(nk, clk);
+        __m256d t = _mm256_div_pd(counts.take(), clk);
         storePartial(out + i, _mm256_add_pd(_mm256_mul_pd(w, t), ph), lanes);
     });
 }
@@ -464,9 +489,7 @@ void radiiAvx2(const double* u, double* r, unsigned n) {
     });
 }
 
-inline __m256d clockArguments4(std::int64_t n, __m256d clk, __m256d omega, __m256d phase) {
-    __m256d nk = _mm256_set_pd(static_cast<double>(n + 3), static_cast<double>(n + 2),
-                               static_cast<double>(n + 1), static_cast<double>(n));
+inline __m256d clockArguments4(__m256d nk, __m256d clk, __m256d omega, __m256d phase) {
     return _mm256_add_pd(_mm256_mul_pd(omega, _mm256_div_pd(nk, clk)), phase);
 }
 
@@ -485,7 +508,8 @@ void toneCosinesAvx2(std::int64_t n0, double clkHz, double omega, double phase, 
     constexpr double kMaxSlip = 1e-5;
     const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase), a = splat(amplitude);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
-    __m256d x = clockArguments4(n0, clk, w, ph);
+    ClockCounts counts(n0, n);
+    __m256d x = clockArguments4(counts.take(), clk, w, ph);
     __m256d c = _mm256_setzero_pd(), s = _mm256_setzero_pd();
     __m256d rotCos = splat(1.0), rotSin = splat(0.0), d0 = splat(0.0);
     bool haveD0 = false;
@@ -498,7 +522,7 @@ void toneCosinesAvx2(std::int64_t n0, double clkHz, double omega, double phase, 
                 _mm256_cmp_pd(_mm256_and_pd(x, absMask), splat(kFastTrigMaxArgument), _CMP_NLE_UQ);
         }
         storePartial(out + i, _mm256_mul_pd(a, c), lanes);
-        __m256d next = clockArguments4(n0 + i + 4, clk, w, ph);
+        __m256d next = clockArguments4(counts.take(), clk, w, ph);
         __m256d d = _mm256_sub_pd(next, x);
         x = next;
         if (!haveD0) {
@@ -581,10 +605,9 @@ void chirpArgumentsAvx2(std::int64_t n0, double clkHz, double period, double f0,
     const __m256d clk = splat(clkHz), tc = splat(period), a = splat(f0), d = splat(df);
     const __m256d two = splat(twoPeriod), twoPi = splat(2.0 * kPi), zero = splat(0.0);
     const __m256d inverse = splat(1.0 / period);
+    ClockCounts counts(n0, n);
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        __m256d nk = _mm256_set_pd(static_cast<double>(n0 + i + 3), static_cast<double>(n0 + i + 2),
-                                   static_cast<double>(n0 + i + 1), static_cast<double>(n0 + i));
-        __m256d t = _mm256_div_pd(nk, clk);
+        __m256d t = _mm256_div_pd(counts.take(), clk);
         // fmod: with the right quotient q, t - q period is exact in one fused
         // step. A quotient one off (t / period next to an integer, or the
         // product with the inverse rounding the other way) leaves the
