@@ -90,11 +90,6 @@ void toneCosinesPortable(std::int64_t n0, double clkHz, double omega, double pha
     }
 }
 
-void argumentsPortable(std::int64_t n0, double clkHz, double omega, double phase, double* out,
-                       unsigned n) {
-    for (unsigned k = 0; k < n; ++k) out[k] = omega * (static_cast<double>(n0 + k) / clkHz) + phase;
-}
-
 void roundedSinCosPortable(const std::uint32_t* index, double step, double amplitude,
                            double* cosOut, double* sinOut, unsigned n) {
     for (unsigned k = 0; k < n; ++k) {
@@ -309,16 +304,6 @@ class ClockCounts {
     __m256d v_;
 };
 
-void argumentsAvx2(std::int64_t n0, double clkHz, double omega, double phase, double* out,
-                   unsigned n) {
-    const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase);
-    ClockCounts counts(n0, n);
-    forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
-        __m256d t = _mm256_div_pd(counts.take(), clk);
-        storePartial(out + i, _mm256_add_pd(_mm256_mul_pd(w, t), ph), lanes);
-    });
-}
-
 inline __m128i loadIndices(const std::uint32_t* index, unsigned lanes) {
     if (lanes == 4) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(index));
     alignas(16) std::uint32_t idx[4] = {0, 0, 0, 0};
@@ -497,7 +482,8 @@ inline __m256d clockArguments4(__m256d nk, __m256d clk, __m256d omega, __m256d p
 // difference d = x(k + 4) - x(k), which differs from the first group's d0 only
 // by roundings of x (e, a few ulps of x); the rotation by d comes from that
 // of d0 by the series cos(d0 + e) = cos d0 (1 - e^2/2) - sin d0 e, whose
-// neglected e^3/6 stays below 2e-16 while |e| <= kMaxSlip. Every
+// neglected e^3/6 stays below 2e-16 while |e| <= kMaxSlip, and d itself
+// rounds by less than 2e-15 while |d| <= kMaxStep. Every
 // kAnchorGroups groups, and wherever a slip is larger (arguments beyond some
 // 1e10), the values are computed directly. Error: 2e-14 at an anchor, about
 // 3e-15 per rotation (the difference's rounding, the series, the products),
@@ -506,13 +492,14 @@ void toneCosinesAvx2(std::int64_t n0, double clkHz, double omega, double phase, 
                      double* out, unsigned n) {
     constexpr unsigned kAnchorGroups = 32;
     constexpr double kMaxSlip = 1e-5;
+    constexpr double kMaxStep = 16;  // radians per four clocks: below Nyquist it is at most 4 pi
     const __m256d clk = splat(clkHz), w = splat(omega), ph = splat(phase), a = splat(amplitude);
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     ClockCounts counts(n0, n);
     __m256d x = clockArguments4(counts.take(), clk, w, ph);
     __m256d c = _mm256_setzero_pd(), s = _mm256_setzero_pd();
     __m256d rotCos = splat(1.0), rotSin = splat(0.0), d0 = splat(0.0);
-    bool haveD0 = false;
+    bool haveD0 = false, rotating = true;
     unsigned group = 0;
     __m256d outOfRange = _mm256_setzero_pd();
     forBlocksOf4(n, [&](unsigned i, unsigned lanes) {
@@ -532,6 +519,13 @@ void toneCosinesAvx2(std::int64_t n0, double clkHz, double omega, double phase, 
             rotCos = splat(std::cos(first[0]));
             rotSin = splat(std::sin(first[0]));
             haveD0 = true;
+            // A step this long (a tone far above the clock rate) would carry
+            // the rounding of its own length: direct values all through.
+            rotating = std::fabs(first[0]) <= kMaxStep;
+        }
+        if (!rotating) {
+            group = 0;
+            return;
         }
         __m256d e = _mm256_sub_pd(d, d0);
         __m256d slip = _mm256_cmp_pd(_mm256_and_pd(e, absMask), splat(kMaxSlip), _CMP_NLE_UQ);
@@ -706,14 +700,6 @@ void fastSinCos(const double* x, double* sinOut, double* cosOut, unsigned n) {
         sinCosAvx2(x, sinOut, cosOut, n);
     else
         sinCosPortable(x, sinOut, cosOut, n);
-}
-
-void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,
-                    unsigned n) {
-    if (haveAvx2Fma())
-        argumentsAvx2(n0, clkHz, omega, phase, out, n);
-    else
-        argumentsPortable(n0, clkHz, omega, phase, out, n);
 }
 
 void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, double df,

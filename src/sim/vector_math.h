@@ -43,11 +43,6 @@ void fastNormalRadii(const double* u, double* r, unsigned n);
 void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
                      double* z);
 
-// out[k] = omega * ((n0 + k) / clkHz) + phase, rounded exactly as that
-// expression is in scalar code.
-void clockArguments(std::int64_t n0, double clkHz, double omega, double phase, double* out,
-                    unsigned n);
-
 // A chirp's phase argument: out[k] = 2.0 * pi * (f0 * tau + df * tau * tau /
 // twoPeriod) with tau = fmod((n0 + k) / clkHz, period), rounded exactly as
 // that expression is in scalar code (period > 0).
