@@ -100,6 +100,7 @@ const GeneratorCase kGeneratorCases[] = {
     {"OffsetBinary", "[AIN]\nformat fixed offset yes\ntone 2.5e6 -6 10\nnoise -80\n", 0},
     {"ComplexToneOnPortC", "[CIN]\nctone 2e6 -3 10\nnoise -60\nseed 99\n", 2},
     {"SilenceOffsetBinary", "[DIN]\nsilence\nformat fixed offset yes\n", 3},
+    {"ToneAboveTheClock", "[AIN]\ntone 100e6 -3 10\nnoise -90\n", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(BlockPaths, BlockPathsGenerator, ::testing::ValuesIn(kGeneratorCases),
