@@ -73,8 +73,10 @@ class LevelDetector {
     // clock() over a run of clocks. A free-running leaky integrator settles
     // on a constant input; the clocks after that change nothing but the
     // enable history, so they are passed over.
+    // constantFromSecond: the inputs of clocks 1 .. count-1 are all alike
+    // (the uP register), so a settled state holds to the end.
     void run(const DetectorConfig& cfg, const std::uint16_t* word, const std::uint8_t* exponent,
-             const std::uint8_t* eniPin, unsigned count) {
+             const std::uint8_t* eniPin, unsigned count, bool constantFromSecond = false) {
         const bool canSettle =
             cfg.freeRun && !cfg.sampleMonitor && cfg.mode == DetectorConfig::Mode::Leaky;
         for (unsigned k = 0; k < count; ++k) {
@@ -86,6 +88,7 @@ class LevelDetector {
                 eniPin[k] != eniPin[k - 1])
                 continue;
             // Settled: the same input and enable again gave the same state.
+            if (constantFromSecond) break;
             unsigned next = k + 1;
             while (next < count && word[next] == word[k] && exponent[next] == exponent[k] &&
                    eniPin[next] == eniPin[k])

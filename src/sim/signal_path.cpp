@@ -397,7 +397,7 @@ void SignalPath::channelJob(void* context, unsigned index) {
     const std::uint16_t* w = up ? b.upWord.data() : b.word[p].data();
     const std::uint8_t* x = up ? b.upExponent.data() : b.exponent[p].data();
     const std::uint8_t* e = up ? b.upEni.data() : b.eni[p].data();
-    st.detector.run(j.cfg->detector, w, x, e, j.count);
+    st.detector.run(j.cfg->detector, w, x, e, j.count, up);
 }
 
 // The events of the channels in `channels` (a channel feeding another must

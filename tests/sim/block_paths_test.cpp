@@ -325,6 +325,15 @@ TEST(BlockPaths, LevelDetectorRunGivesTheStatesOfItsClocks) {
             ASSERT_EQ(run.result(), clocked.result()) << c.what << " at " << at;
             ASSERT_EQ(run.intrpt(), clocked.intrpt()) << c.what << " at " << at;
         }
+        // A chunk of the uP register: alike from the second clock on.
+        std::vector<std::uint16_t> upWord(5000, 0x5A5A);
+        std::vector<std::uint8_t> upExponent(5000, 0), upEni(5000, 0);
+        upEni[0] = 1;
+        for (unsigned k = 0; k < 5000; ++k)
+            clocked.clock(cfg, upWord[k], upExponent[k], upEni[k] != 0);
+        run.run(cfg, upWord.data(), upExponent.data(), upEni.data(), 5000, true);
+        ASSERT_EQ(run.result(), clocked.result()) << c.what << " after the uP chunk";
+        ASSERT_EQ(run.intrpt(), clocked.intrpt()) << c.what << " after the uP chunk";
         // The enable history and accumulator carry on alike.
         for (unsigned k = 0; k < 16; ++k) {
             clocked.clock(cfg, 0x7000, 0, k % 3 == 0);
