@@ -361,6 +361,50 @@ void InputGenerator::blockNoise(unsigned p) {
     }
 }
 
+void InputGenerator::drawNoiseWords(unsigned p, unsigned count) {
+    PortState& st = ports_[p];
+    Block& b = blocks_[p];
+    b.nextStartSpare = st.haveSpare && count > 0;
+    b.nextSpare = st.spare;
+    unsigned first = b.nextStartSpare ? 1 : 0;
+    if (b.nextStartSpare) st.haveSpare = false;
+    unsigned fresh = count - first;
+    unsigned pairs = (fresh + 1) / 2;
+    b.nextPairs = pairs;
+    if (b.nextWords.size() < 4 * pairs) b.nextWords.resize(4 * pairs);
+    st.rng.fill(b.nextWords.data(), 4 * pairs);
+    if (fresh % 2 == 1) {
+        // The last pair's sine is left over for the block after.
+        const std::uint32_t* w = &b.nextWords[4 * (pairs - 1)];
+        double u1 = MersenneTwister::uniform53(w[0], w[1]);
+        double u2 = MersenneTwister::uniform53(w[2], w[3]);
+        st.spare = std::sin(u1 * 2.0 * kPi) * exactRadius(u2);
+        st.haveSpare = true;
+    }
+}
+
+void InputGenerator::startNoise(unsigned p) {
+    Block& b = blocks_[p];
+    b.startSpare = b.nextStartSpare;
+    b.spare = b.nextSpare;
+    if (b.startSpare) b.z[0] = b.spare;
+    std::swap(b.words, b.nextWords);
+    b.pairs = b.nextPairs;
+    if (b.angle.size() < b.pairs) {
+        b.angle.resize(b.pairs);
+        b.u2.resize(b.pairs);
+    }
+}
+
+void InputGenerator::noisePairs(unsigned p, unsigned part, unsigned parts) {
+    Block& b = blocks_[p];
+    unsigned j0 = static_cast<unsigned>(std::uint64_t{b.pairs} * part / parts);
+    unsigned j1 = static_cast<unsigned>(std::uint64_t{b.pairs} * (part + 1) / parts);
+    unsigned first = b.startSpare ? 1 : 0;
+    fastNormalPairs(b.words.data() + 4 * j0, j1 - j0, b.angle.data() + j0, b.u2.data() + j0,
+                    b.z.data() + first + 2 * j0);
+}
+
 // Clock k of the block, summed from libm's values in the listed order.
 double InputGenerator::exactValue(unsigned p, unsigned k) const {
     const Block& b = blocks_[p];

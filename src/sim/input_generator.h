@@ -46,6 +46,14 @@ class InputGenerator {
     void blockTerms(unsigned p, unsigned k0, unsigned k1);
     bool blockHasNoise(unsigned p) const { return hasNoise_[p]; }
     void blockNoise(unsigned p);
+    // The noise of the next block drawn ahead in steps that can run beside
+    // other work: drawNoiseWords() takes the next block's random words (it
+    // touches nothing the current block's pieces read); once the current
+    // block is finished and beginBlock() was called for the next one,
+    // startNoise() and then noisePairs() for each part, concurrently.
+    void drawNoiseWords(unsigned p, unsigned count);
+    void startNoise(unsigned p);
+    void noisePairs(unsigned p, unsigned part, unsigned parts);
     // Clocks [k0, k1) of the block into word[k0 .. k1) etc.
     void finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint16_t* word,
                      std::uint8_t* exponent, std::uint8_t* eniPin);
@@ -100,6 +108,12 @@ class InputGenerator {
         std::vector<double> args;
         std::vector<double> angle, u2;
         std::vector<std::uint32_t> words;  // the noise's random words
+        unsigned pairs = 0;
+        // Drawn ahead for the next block.
+        std::vector<std::uint32_t> nextWords;
+        unsigned nextPairs = 0;
+        bool nextStartSpare = false;
+        double nextSpare = 0;
         std::vector<double> z;
         // What finishBlock adds up per clock: term arrays and their scales.
         std::vector<const double*> termBase;

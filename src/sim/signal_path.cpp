@@ -12,6 +12,10 @@ namespace qrx::sim {
 namespace {
 
 constexpr unsigned kFifoEntries = 64;
+// A port job that draws the next chunk's noise words; the parts its normals
+// are computed in.
+constexpr unsigned kDrawPiece = SignalPath::kChunkClocks;  // any value no piece number takes
+constexpr unsigned kNoiseParts = 2;
 constexpr unsigned kTermPieces = 4;
 }  // namespace
 
@@ -55,6 +59,7 @@ struct SignalPath::PortJob {
     };
     std::array<Piece, 4 * (kTermPieces + 1)> pieces;
     unsigned pieceCount;
+    unsigned nextCount;  // clocks of the next chunk, for kDrawPiece
 };
 
 struct SignalPath::ChannelJob {
@@ -62,9 +67,12 @@ struct SignalPath::ChannelJob {
     Chunk* chunk;
     const Configs* cfg;
     unsigned count;
-    // Jobs after the channels and the detector: the noise of these ports for
-    // the next chunk, drawn while this one runs.
-    std::array<unsigned, 4> noisePorts;
+    // Jobs after the channels and the detector: parts of the next chunk's
+    // noise (port, part).
+    struct NoisePart {
+        unsigned port, part;
+    };
+    std::array<NoisePart, 4 * kNoiseParts> noiseParts;
     unsigned noiseCount;
     // Channels that take no input from another channel run their events in
     // their own job, right after their front end.
@@ -293,10 +301,17 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
         st.upPulsePending = false;
         b.upEni[0] = upPulse;
         // Ports, then channels: each independent of the others of its kind.
-        // A port's noise is one sequence: drawn ahead, with the previous
-        // chunk's channels, or in a round of its own for a run's first chunk.
-        PortJob portJob{this, &b, start, count, clkHz, {}, 0};
-        PortJob noiseJob{this, &b, start, count, clkHz, {}, 0};
+        // A port's noise is one sequence: its words are drawn a chunk ahead
+        // beside the ports' pieces and its normals computed in two halves
+        // beside the channels; a run's first chunk draws it in a round of
+        // its own.
+        std::int64_t next = start + count;
+        unsigned nextCount =
+            next < to ? static_cast<unsigned>(std::min<std::int64_t>(kChunkClocks, to - next)) : 0;
+        PortJob portJob{this, &b, start, count, clkHz, {}, 0, nextCount};
+        PortJob noiseJob{this, &b, start, count, clkHz, {}, 0, 0};
+        std::array<unsigned, 4> drawnAhead{};
+        unsigned drawnCount = 0;
         for (unsigned p = 0; p < 4; ++p) {
             if (!(cfg.readMask & (1u << p))) continue;
             if (!inputs_.blockable(p, start)) {
@@ -304,8 +319,17 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
                 continue;
             }
             inputs_.beginBlock(p, start, count, clkHz);
-            if (inputs_.blockHasNoise(p) && noiseDrawnFor_[p] != start)
+            if (!inputs_.blockHasNoise(p)) continue;
+            if (noiseDrawnFor_[p] != start)
                 noiseJob.pieces[noiseJob.pieceCount++] = {p, kTermPieces};
+            if (nextCount > 0 && inputs_.blockable(p, next)) {
+                portJob.pieces[portJob.pieceCount++] = {p, kDrawPiece};
+                drawnAhead[drawnCount++] = p;
+                noiseDrawnFor_[p] = next;
+            }
+        }
+        for (unsigned p = 0; p < 4; ++p) {
+            if (!(cfg.readMask & (1u << p)) || !inputs_.blockable(p, start)) continue;
             for (unsigned piece = 0; piece < kTermPieces; ++piece)
                 portJob.pieces[portJob.pieceCount++] = {p, piece};
         }
@@ -322,18 +346,12 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
         bool independent = ((cfg.routing >> 8) & 7u) == 0;
         ChannelJob channelJob{this,        &b,    &cfg,    count,  {},       0,
                               independent, start, upPulse, upWord, &programs};
-        std::int64_t next = start + count;
-        if (next < to) {
-            unsigned nextCount =
-                static_cast<unsigned>(std::min<std::int64_t>(kChunkClocks, to - next));
-            for (unsigned p = 0; p < 4; ++p) {
-                if (!(cfg.readMask & (1u << p)) || !inputs_.blockHasNoise(p) ||
-                    !inputs_.blockable(p, next))
-                    continue;
-                inputs_.beginBlock(p, next, nextCount, clkHz);
-                channelJob.noisePorts[channelJob.noiseCount++] = p;
-                noiseDrawnFor_[p] = next;
-            }
+        for (unsigned x = 0; x < drawnCount; ++x) {
+            unsigned p = drawnAhead[x];
+            inputs_.beginBlock(p, next, nextCount, clkHz);
+            inputs_.startNoise(p);
+            for (unsigned part = 0; part < kNoiseParts; ++part)
+                channelJob.noiseParts[channelJob.noiseCount++] = {p, part};
         }
         jobs_->run(&SignalPath::channelJob, &channelJob, 5 + channelJob.noiseCount);
         b.upEni[0] = 0;
@@ -360,6 +378,10 @@ void SignalPath::noiseJob(void* context, unsigned index) {
 void SignalPath::portJob(void* context, unsigned index) {
     auto& j = *static_cast<PortJob*>(context);
     auto [p, piece] = j.pieces[index];
+    if (piece == kDrawPiece) {
+        j.self->inputs_.drawNoiseWords(p, j.nextCount);
+        return;
+    }
     if (piece == kTermPieces) {
         j.self->inputs_.generate(p, j.start, j.count, j.clkHz, j.chunk->word[p].data(),
                                  j.chunk->exponent[p].data(), j.chunk->eni[p].data());
@@ -377,7 +399,8 @@ void SignalPath::channelJob(void* context, unsigned index) {
     Chunk& b = *j.chunk;
     SignalPathState& st = *j.self->state_;
     if (index >= 5) {
-        j.self->inputs_.blockNoise(j.noisePorts[index - 5]);
+        const auto& n = j.noiseParts[index - 5];
+        j.self->inputs_.noisePairs(n.port, n.part, kNoiseParts);
         return;
     }
     if (index < 4) {
