@@ -139,11 +139,11 @@ void datapath::runFilteringItem(Console& console, ChannelConfig& ch, const Chann
     switch (item) {
         case 13: {
             static constexpr std::array<const char*, 2> list{"0 = Imported", "1 = Basic"};
-            menu::runChoice(console,
-                            {menu::format("Filtering Specification:  %s",
-                                          ch.filterSpec != 0 ? "Basic" : "Imported"),
-                             7, list, 10},
-                            ch.filterSpec, lo.filterSpec, hi.filterSpec);
+            menu::runChoice(
+                console,
+                {menu::format("Filter Definition:  %s", ch.filterSpec != 0 ? "Basic" : "Imported"),
+                 7, list, 10},
+                ch.filterSpec, lo.filterSpec, hi.filterSpec);
             return;
         }
         case 14:

@@ -77,7 +77,7 @@ std::string decimationLine(int item, std::int16_t source, std::int16_t decimatio
 void addFilteringLines(std::vector<menu::ScreenLine>& l, const ChannelConfig& ch) {
     l.push_back(
         {42, 7,
-         menu::format("(13) Spec Type....... %s", ch.filterSpec != 0 ? "Basic" : "Imported")});
+         menu::format("(13) Filter Type..... %s", ch.filterSpec != 0 ? "Basic" : "Imported")});
     if (ch.filterSpec != 1) {
         std::string_view name = datapath::fileNamePart(ch.filterProgramFile);
         size_t dot = name.rfind('.');

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "measure/spectrum_plot.h"
+#include "measure/power_plot.h"
 #include "regcalc/channel_registers.h"
 #include "regcalc/signal_path.h"
 #include "ui/canvas.h"

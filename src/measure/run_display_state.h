@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "measure/spectrum_state.h"
+#include "measure/power_state.h"
 
 namespace qrx {
 

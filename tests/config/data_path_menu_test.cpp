@@ -47,7 +47,7 @@ TEST_F(DataPathMenuTest, DefaultsShowBothColumns) {
         {2, 17, "(10)  Offset Freq.... Disabled"},
         {2, 19, "(11)  CIC Order...... 5"},
         {2, 20, "(12)  Decimation..... 30"},
-        {42, 7, "(13) Spec Type....... Basic"},
+        {42, 7, "(13) Filter Type..... Basic"},
         {42, 8, "(14) Filter 1........ HB5"},
         {42, 9, "(15)  Decimation..... 2"},
         {42, 10, "(16) Filter 2........ Bypassed"},

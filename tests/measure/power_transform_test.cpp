@@ -9,8 +9,8 @@
 
 #include "fake_console.h"
 #include "measure/plot_palette.h"
-#include "measure/spectrum_plot.h"
-#include "measure/spectrum_transform.h"
+#include "measure/power_plot.h"
+#include "measure/power_transform.h"
 
 namespace qrx {
 namespace {

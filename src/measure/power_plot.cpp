@@ -1,11 +1,11 @@
-#include "measure/spectrum_plot.h"
+#include "measure/power_plot.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "measure/atomic_text_file.h"
 #include "measure/plot_palette.h"
-#include "measure/spectrum_transform.h"
+#include "measure/power_transform.h"
 
 namespace qrx {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <complex>
 
-#include "measure/spectrum_state.h"
+#include "measure/power_state.h"
 
 namespace qrx {
 

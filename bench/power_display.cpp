@@ -11,7 +11,7 @@
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "measure/run_display.h"
-#include "measure/spectrum_plot.h"
+#include "measure/power_plot.h"
 #include "regcalc/register_files.h"
 #include "sim/sim_eval_board.h"
 #include "sim/sim_parallel_port.h"

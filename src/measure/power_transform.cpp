@@ -1,4 +1,4 @@
-#include "measure/spectrum_transform.h"
+#include "measure/power_transform.h"
 
 #include <cmath>
 #include <new>

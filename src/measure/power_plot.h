@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "measure/spectrum_state.h"
+#include "measure/power_state.h"
 #include "ui/canvas.h"
 #include "ui/console.h"
 
