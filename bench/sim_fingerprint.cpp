@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/sim_eval_board.h"
+#include "sim_bench_setup.h"
 #include "ui/clock.h"
 
 namespace {
@@ -27,46 +28,6 @@ const char* kSignal =
     "[CIN]\nchirp 0 10e6 0.01 -6\n"
     "[DIN]\nctone -2.5e5 -3\nnoise -80\ncomplex 1\neni every 3 1\nseed 7\n";
 
-const std::uint32_t kProgram[] = {
-    0x00000001, 0,          0,          0,           // start
-    0x2B0804C8, 0x03004800, 0x3D402007, 0x019FF006,  // HB5, decimate by 2, to the FIFO
-    0x00000107, 0x00000D80, 0,          0,           // end
-};
-
-void programChannel(qrx::sim::SimBoard& b, unsigned c) {
-    auto a = [c](unsigned off) { return static_cast<std::uint16_t>((c << 12) | off); };
-    b.writeChip(a(10), 0xBF5D303B);
-    for (unsigned j = 0; j < sizeof kProgram / sizeof kProgram[0]; ++j)
-        b.writeChip(a(0x100 + j), kProgram[j]);
-    const std::uint32_t regs[26] = {(c << 13) | 0x001C0000,
-                                    0,
-                                    29,
-                                    3,
-                                    0x00050018,
-                                    0xFC0FC0FDu + c * 0x01234567u,
-                                    0,
-                                    0x3FFFFFFF,
-                                    0xFFF75800,
-                                    0,
-                                    0x3F5D303B,
-                                    0,
-                                    0x00200802,
-                                    2,
-                                    0,
-                                    0,
-                                    0x00680068,
-                                    0xFECF0000,
-                                    0x12B3,
-                                    0x1A0,
-                                    (0x00011000u << c),
-                                    0xC1,
-                                    0,
-                                    0x42,
-                                    0,
-                                    0};
-    for (unsigned r = 0; r < 26; ++r) b.writeChip(a(r), regs[r]);
-}
-
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
     return h * 0x100000001B3ull;
@@ -83,12 +44,9 @@ void fingerprint(benchmark::State& state) {
             return;
         }
         auto board = qrx::sim::makeSimEvalBoard(clock, options);
-        board->writeChip(0xF801, 0x0089000F);
-        board->writeChip(0xF802, 0x7F7F7FFF);
-        board->writeChip(0xF803, 9);
-        board->writeChip(0xF804, 0x001C9400);
-        board->writeChip(0xF805, 0x003B0001);
-        for (unsigned c = 0; c < 4; ++c) programChannel(*board, c);
+        qrx::bench::programCommon(*board);
+        for (unsigned c = 0; c < 4; ++c)
+            qrx::bench::programChannel(*board, c, 0xFC0FC0FDu + c * 0x01234567u);
         board->writeChip(0xF809, 0);
         h = 0;
         for (int slice = 0; slice < 40; ++slice) {

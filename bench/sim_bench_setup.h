@@ -1,0 +1,60 @@
+// The simulated board set up as the simulator benchmarks use it: the
+// default common registers and, per channel, the default program (HB5,
+// decimate by 2, to the FIFO) fed from the channel's own port.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/sim_board.h"
+
+namespace qrx::bench {
+
+inline void programCommon(sim::SimBoard& b) {
+    b.writeChip(0xF801, 0x0089000F);
+    b.writeChip(0xF802, 0x7F7F7FFF);
+    b.writeChip(0xF803, 9);
+    b.writeChip(0xF804, 0x001C9400);
+    b.writeChip(0xF805, 0x003B0001);
+}
+
+// Channel c on port c (ENI pin, gated, fixed point) with the given NCO word.
+inline void programChannel(sim::SimBoard& b, unsigned c, std::uint32_t ncoWord) {
+    static const std::uint32_t kProgram[] = {
+        0x00000001, 0,          0,          0,           // start
+        0x2B0804C8, 0x03004800, 0x3D402007, 0x019FF006,  // HB5, decimate by 2, to the FIFO
+        0x00000107, 0x00000D80, 0,          0,           // end
+    };
+    auto a = [c](unsigned off) { return static_cast<std::uint16_t>((c << 12) | off); };
+    b.writeChip(a(10), 0xBF5D303B);
+    for (unsigned j = 0; j < sizeof kProgram / sizeof kProgram[0]; ++j)
+        b.writeChip(a(0x100 + j), kProgram[j]);
+    const std::uint32_t regs[26] = {(c << 13) | 0x001C0000,
+                                    0,
+                                    29,
+                                    3,
+                                    0x00050018,
+                                    ncoWord,
+                                    0,
+                                    0x3FFFFFFF,
+                                    0xFFF75800,
+                                    0,
+                                    0x3F5D303B,
+                                    0,
+                                    0x00200802,
+                                    2,
+                                    0,
+                                    0,
+                                    0x00680068,
+                                    0xFECF0000,
+                                    0x12B3,
+                                    0x1A0,
+                                    (0x00011000u << c),
+                                    0xC1,
+                                    0,
+                                    0x42,
+                                    0,
+                                    0};
+    for (unsigned r = 0; r < 26; ++r) b.writeChip(a(r), regs[r]);
+}
+
+}  // namespace qrx::bench
