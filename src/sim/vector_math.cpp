@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "sim/mersenne_twister.h"
+
 namespace qrx::sim {
 
 std::uint16_t encodeFixed(double s) {
@@ -57,28 +59,22 @@ void chirpArgumentsPortable(std::int64_t n0, double clkHz, double period, double
         out[k] = chirpArgument(static_cast<double>(n0 + k) / clkHz, period, f0, df, twoPeriod);
 }
 
-double uniform53(std::uint32_t w1, std::uint32_t w2) {
-    return ((w1 >> 5) * 67108864.0 + (w2 >> 6)) * (1.0 / 9007199254740992.0);
+void radiiPortable(const double* u, double* r, unsigned n) {
+    for (unsigned k = 0; k < n; ++k) r[k] = std::sqrt(-2.0 * std::log(1.0 - u[k]));
 }
-
-void radiiPortable(const double* u, double* r, unsigned n);
 
 void normalPairsPortable(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
                          double* z) {
     for (unsigned j = 0; j < pairs; ++j) {
         const std::uint32_t* w = words + 4 * j;
-        angle[j] = uniform53(w[0], w[1]) * 2.0 * 3.14159265358979323846;
-        u2[j] = uniform53(w[2], w[3]);
+        angle[j] = MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi;
+        u2[j] = MersenneTwister::uniform53(w[2], w[3]);
         double r, s, c;
         radiiPortable(u2 + j, &r, 1);
         sinCosPortable(angle + j, &s, &c, 1);
         z[2 * j] = c * r;
         z[2 * j + 1] = s * r;
     }
-}
-
-void radiiPortable(const double* u, double* r, unsigned n) {
-    for (unsigned k = 0; k < n; ++k) r[k] = std::sqrt(-2.0 * std::log(1.0 - u[k]));
 }
 
 void toneCosinesPortable(std::int64_t n0, double clkHz, double omega, double phase,
@@ -570,7 +566,7 @@ void normalPairsAvx2(const std::uint32_t* words, unsigned pairs, double* angle, 
         __m256i w02 = _mm256_unpacklo_epi64(a, b), w13 = _mm256_unpackhi_epi64(a, b);
         __m256d u1 = uniforms4(_mm256_castsi256_si128(w02), _mm256_castsi256_si128(w13));
         __m256d v2 = uniforms4(_mm256_extracti128_si256(w02, 1), _mm256_extracti128_si256(w13, 1));
-        __m256d x = _mm256_mul_pd(_mm256_mul_pd(u1, splat(2.0)), splat(3.14159265358979323846));
+        __m256d x = _mm256_mul_pd(_mm256_mul_pd(u1, splat(2.0)), splat(kPi));
         storePartial(angle + j, x, lanes);
         storePartial(u2 + j, v2, lanes);
         __m256d r = _mm256_sqrt_pd(_mm256_mul_pd(splat(-2.0), log4(_mm256_sub_pd(splat(1.0), v2))));
