@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <ncurses.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,23 @@ namespace {
 
 std::atomic<bool> g_cursesActive{false};
 SCREEN* g_screen = nullptr;
+// What a signal handler needs to give the terminal back without curses
+// (endwin is not safe there: it may wait for a lock the interrupted code
+// holds): the terminal modes from before curses, and the sequences that
+// leave the alternate screen and show the cursor.
+struct termios g_savedModes;
+bool g_haveSavedModes = false;
+char g_leaveSequence[128] = {};
+std::size_t g_leaveLength = 0;
+
+void appendCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (!value || value == reinterpret_cast<const char*>(-1)) return;
+    std::size_t n = std::strlen(value);
+    if (g_leaveLength + n > sizeof g_leaveSequence) return;
+    std::memcpy(g_leaveSequence + g_leaveLength, value, n);
+    g_leaveLength += n;
+}
 std::array<short, 256> g_pairOf{};
 short g_nextPair = 1;
 
@@ -77,7 +95,14 @@ const cchar_t* acsFor(char32_t c) {
 }
 
 void restoreOnSignal(int signal) {
-    CursesConsole::restoreTerminal();
+    // Only async-signal-safe calls here.
+    if (g_cursesActive.exchange(false)) {
+        if (g_leaveLength > 0) {
+            ssize_t ignored = ::write(STDOUT_FILENO, g_leaveSequence, g_leaveLength);
+            (void)ignored;
+        }
+        if (g_haveSavedModes) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedModes);
+    }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -98,11 +123,14 @@ std::unique_ptr<CursesConsole> CursesConsole::open(std::string& error) {
         error = "stdin and stdout are not a terminal";
         return nullptr;
     }
+    g_haveSavedModes = ::tcgetattr(STDIN_FILENO, &g_savedModes) == 0;
     g_screen = newterm(nullptr, stdout, stdin);
     if (!g_screen) {
         error = "the terminal type is unknown (TERM)";
         return nullptr;
     }
+    g_leaveLength = 0;
+    for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(name);
     g_cursesActive = true;
     std::unique_ptr<CursesConsole> console(new CursesConsole());
     const char* codeset = nl_langinfo(CODESET);
