@@ -13,9 +13,9 @@
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "regcalc/register_files.h"
-#include "sim/sim_eval_board.h"
-#include "sim/sim_parallel_port.h"
-#include "sim/sim_usb_device.h"
+#include "sim/board/sim_eval_board.h"
+#include "sim/board/sim_parallel_port.h"
+#include "sim/board/sim_usb_device.h"
 #include "ui/memory_console.h"
 
 namespace {

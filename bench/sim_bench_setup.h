@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/sim_board.h"
+#include "sim/board/sim_board.h"
 
 namespace qrx::bench {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "sim/sim_eval_board.h"
+#include "sim/board/sim_eval_board.h"
 #include "sim_bench_setup.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/front_end.h"
-#include "sim/signal_path.h"
+#include "sim/chip/front_end.h"
+#include "sim/chip/signal_path.h"
 
 namespace {
 

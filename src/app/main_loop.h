@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/program_state.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 #include "ui/console.h"
 
 namespace qrx {

@@ -1,4 +1,4 @@
-#include "measure/atomic_text_file.h"
+#include "base/atomic_text_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

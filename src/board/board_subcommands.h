@@ -9,7 +9,7 @@
 
 #include "board/port_io.h"
 #include "board/usb_device.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 
 namespace qrx {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/clock.h"
+#include "base/clock.h"
 #include "ui/console.h"
 
 namespace qrx {

@@ -5,7 +5,7 @@
 
 #include "board/progress_line.h"
 #include "board/register_value_files.h"
-#include "config/atomic_file.h"
+#include "base/atomic_file.h"
 #include "config/common_config.h"
 
 namespace qrx {

@@ -1,4 +1,4 @@
-#include "sim/coefficient_rom.h"
+#include "chip/coefficient_rom.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "config/channel_file.h"
 
-#include "config/atomic_file.h"
+#include "base/atomic_file.h"
 #include "config/config_set_paths.h"
 
 namespace qrx {

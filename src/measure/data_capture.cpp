@@ -4,7 +4,7 @@
 #include <string>
 
 #include "board/progress_line.h"
-#include "measure/atomic_text_file.h"
+#include "base/atomic_text_file.h"
 #include "ui/prompts.h"
 #include "ui/screen_furniture.h"
 

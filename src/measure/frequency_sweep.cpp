@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "board/progress_line.h"
-#include "measure/atomic_text_file.h"
+#include "base/atomic_text_file.h"
 #include "measure/data_capture.h"
 #include "ui/prompts.h"
 

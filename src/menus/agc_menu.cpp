@@ -1,8 +1,8 @@
-#include "config/agc_menu.h"
+#include "menus/agc_menu.h"
 
 #include <array>
 
-#include "config/menu_engine.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

@@ -1,9 +1,9 @@
-#include "config/board_menu.h"
+#include "menus/board_menu.h"
 
 #include <array>
 
-#include "config/menu_engine.h"
-#include "config/signal_routing_menu.h"
+#include "menus/menu_engine.h"
+#include "menus/signal_routing_menu.h"
 
 namespace qrx {
 

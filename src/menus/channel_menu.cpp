@@ -1,6 +1,6 @@
-#include "config/channel_menu.h"
+#include "menus/channel_menu.h"
 
-#include "config/menu_engine.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

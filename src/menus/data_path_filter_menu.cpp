@@ -2,8 +2,8 @@
 #include <array>
 #include <filesystem>
 
-#include "config/data_path_menu.h"
-#include "config/menu_engine.h"
+#include "menus/data_path_menu.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

@@ -1,11 +1,11 @@
-#include "config/data_path_menu.h"
+#include "menus/data_path_menu.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "config/input_format_texts.h"
-#include "config/menu_engine.h"
+#include "menus/input_format_texts.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

@@ -1,10 +1,10 @@
-#include "config/level_detector_menu.h"
+#include "menus/level_detector_menu.h"
 
 #include <array>
 
-#include "config/data_path_menu.h"
-#include "config/input_format_texts.h"
-#include "config/menu_engine.h"
+#include "menus/data_path_menu.h"
+#include "menus/input_format_texts.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

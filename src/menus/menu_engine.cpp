@@ -1,4 +1,4 @@
-#include "config/menu_engine.h"
+#include "menus/menu_engine.h"
 
 #include <cstdarg>
 #include <cstdio>

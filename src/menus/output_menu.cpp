@@ -1,8 +1,8 @@
-#include "config/output_menu.h"
+#include "menus/output_menu.h"
 
 #include <array>
 
-#include "config/menu_engine.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

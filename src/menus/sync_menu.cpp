@@ -1,8 +1,8 @@
-#include "config/sync_menu.h"
+#include "menus/sync_menu.h"
 
 #include <array>
 
-#include "config/menu_engine.h"
+#include "menus/menu_engine.h"
 
 namespace qrx {
 

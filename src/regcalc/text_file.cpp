@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "config/atomic_file.h"
+#include "base/atomic_file.h"
 #include "config/config_set_paths.h"
 
 namespace qrx {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ui/manual_reset_event.h"
+#include "base/manual_reset_event.h"
 
 namespace qrx {
 

@@ -6,8 +6,8 @@
 
 #include "board/board_access.h"
 #include "board_test_support.h"
-#include "sim/sim_parallel_port.h"
-#include "sim/sim_usb_device.h"
+#include "sim/board/sim_parallel_port.h"
+#include "sim/board/sim_usb_device.h"
 #include "ui/memory_console.h"
 
 namespace qrx::testing {

@@ -12,8 +12,8 @@
 #include "config/common_config.h"
 #include "config/common_file.h"
 #include "regcalc/register_files.h"
-#include "sim/sim_parallel_port.h"
-#include "sim/sim_usb_device.h"
+#include "sim/board/sim_parallel_port.h"
+#include "sim/board/sim_usb_device.h"
 #include "ui/memory_console.h"
 
 namespace qrx::testing {

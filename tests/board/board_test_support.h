@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/sim_board.h"
-#include "ui/clock.h"
+#include "sim/board/sim_board.h"
+#include "base/clock.h"
 
 namespace qrx::testing {
 

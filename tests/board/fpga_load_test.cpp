@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "board_fixture.h"
-#include "sim/sim_eval_board.h"
+#include "sim/board/sim_eval_board.h"
 
 namespace qrx::testing {
 namespace {

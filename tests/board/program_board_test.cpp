@@ -13,8 +13,8 @@
 #include "board_fixture.h"
 #include "config/common_config.h"
 #include "regcalc/register_files.h"
-#include "sim/chip_model.h"
-#include "sim/sim_eval_board.h"
+#include "sim/chip/chip_model.h"
+#include "sim/board/sim_eval_board.h"
 
 namespace qrx::testing {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "board/board_access.h"
 #include "diag/diag_target.h"
-#include "sim/sim_eval_board.h"
-#include "sim/sim_parallel_port.h"
-#include "sim/sim_transport_faults.h"
-#include "sim/sim_usb_device.h"
+#include "sim/board/sim_eval_board.h"
+#include "sim/board/sim_parallel_port.h"
+#include "sim/board/sim_transport_faults.h"
+#include "sim/board/sim_usb_device.h"
 #include "transcript_console.h"
-#include "ui/clock.h"
+#include "base/clock.h"
 
 namespace qrx::test {
 

@@ -8,9 +8,9 @@
 
 #include "board/board_access.h"
 #include "scripted_board.h"
-#include "sim/sim_parallel_port.h"
-#include "sim/sim_transport_faults.h"
-#include "sim/sim_usb_device.h"
+#include "sim/board/sim_parallel_port.h"
+#include "sim/board/sim_transport_faults.h"
+#include "sim/board/sim_usb_device.h"
 #include "sim_board_fixture.h"
 #include "ui/memory_console.h"
 #include "ui/memory_plot_surface.h"

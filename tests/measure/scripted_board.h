@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/sim_board.h"
+#include "sim/board/sim_board.h"
 
 namespace qrx::test {
 

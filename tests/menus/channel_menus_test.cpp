@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config/agc_menu.h"
-#include "config/channel_menu.h"
-#include "config/output_menu.h"
-#include "config/sync_menu.h"
+#include "menus/agc_menu.h"
+#include "menus/channel_menu.h"
+#include "menus/output_menu.h"
+#include "menus/sync_menu.h"
 #include "menu_test_support.h"
 
 namespace qrx::testing {

@@ -5,9 +5,9 @@
 #include <tuple>
 #include <vector>
 
-#include "config/board_menu.h"
-#include "config/level_detector_menu.h"
-#include "config/signal_routing_menu.h"
+#include "menus/board_menu.h"
+#include "menus/level_detector_menu.h"
+#include "menus/signal_routing_menu.h"
 #include "menu_test_support.h"
 
 namespace qrx::testing {

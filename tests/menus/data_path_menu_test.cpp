@@ -1,4 +1,4 @@
-#include "config/data_path_menu.h"
+#include "menus/data_path_menu.h"
 
 #include <gtest/gtest.h>
 

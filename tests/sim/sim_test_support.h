@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "sim/sim_eval_board.h"
-#include "ui/clock.h"
+#include "sim/board/sim_eval_board.h"
+#include "base/clock.h"
 
 namespace qrx::sim::testing {
 

@@ -1,6 +1,6 @@
-#include "sim/capture_engine.h"
+#include "sim/board/capture_engine.h"
 
-#include "sim/serial_pins.h"
+#include "sim/chip/serial_pins.h"
 
 namespace qrx::sim {
 

@@ -1,13 +1,13 @@
-#include "sim/sim_eval_board.h"
+#include "sim/board/sim_eval_board.h"
 
 #include <cmath>
 
-#include "sim/capture_engine.h"
-#include "sim/chip_model.h"
-#include "sim/input_generator.h"
-#include "sim/serial_pins.h"
-#include "sim/signal_path.h"
-#include "ui/clock.h"
+#include "sim/board/capture_engine.h"
+#include "sim/chip/chip_model.h"
+#include "sim/signal/input_generator.h"
+#include "sim/chip/serial_pins.h"
+#include "sim/chip/signal_path.h"
+#include "base/clock.h"
 
 namespace qrx::sim {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/signal_settings.h"
-#include "sim/sim_board.h"
+#include "sim/signal/signal_settings.h"
+#include "sim/board/sim_board.h"
 #include "sim/sim_options.h"
 
 namespace qrx {

@@ -1,4 +1,4 @@
-#include "sim/sim_parallel_port.h"
+#include "sim/board/sim_parallel_port.h"
 
 namespace qrx::sim {
 

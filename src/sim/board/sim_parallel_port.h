@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "board/port_io.h"
-#include "sim/sim_board.h"
-#include "sim/sim_transport_faults.h"
+#include "sim/board/sim_board.h"
+#include "sim/board/sim_transport_faults.h"
 
 namespace qrx::sim {
 

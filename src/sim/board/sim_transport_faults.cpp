@@ -1,4 +1,4 @@
-#include "sim/sim_transport_faults.h"
+#include "sim/board/sim_transport_faults.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "sim/sim_usb_device.h"
+#include "sim/board/sim_usb_device.h"
 
 #include <algorithm>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "board/usb_device.h"
-#include "sim/sim_board.h"
-#include "sim/sim_transport_faults.h"
-#include "ui/clock.h"
+#include "sim/board/sim_board.h"
+#include "sim/board/sim_transport_faults.h"
+#include "base/clock.h"
 
 namespace qrx::sim {
 

@@ -1,9 +1,9 @@
-#include "sim/agc.h"
+#include "sim/chip/agc.h"
 
 #include <array>
 #include <cmath>
 
-#include "sim/nco.h"
+#include "sim/chip/nco.h"
 
 namespace qrx::sim {
 

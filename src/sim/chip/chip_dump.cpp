@@ -1,10 +1,10 @@
-#include "sim/chip_dump.h"
+#include "sim/chip/chip_dump.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "sim/chip_model.h"
+#include "sim/chip/chip_model.h"
 
 namespace qrx::sim {
 

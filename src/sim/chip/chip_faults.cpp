@@ -1,10 +1,10 @@
-#include "sim/chip_faults.h"
+#include "sim/chip/chip_faults.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "sim/coefficient_rom.h"
+#include "chip/coefficient_rom.h"
 
 namespace qrx::sim {
 

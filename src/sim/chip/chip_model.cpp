@@ -1,7 +1,7 @@
-#include "sim/chip_model.h"
+#include "sim/chip/chip_model.h"
 
-#include "sim/coefficient_rom.h"
-#include "sim/signal_path.h"
+#include "chip/coefficient_rom.h"
+#include "sim/chip/signal_path.h"
 
 namespace qrx::sim {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "sim/chip_memory.h"
+#include "sim/chip/chip_memory.h"
 #include "sim/sim_options.h"
 
 namespace qrx::sim {

@@ -1,6 +1,6 @@
-#include "sim/engine_program.h"
+#include "sim/chip/engine_program.h"
 
-#include "sim/chip_model.h"
+#include "sim/chip/chip_model.h"
 
 namespace qrx::sim {
 

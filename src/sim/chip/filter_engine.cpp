@@ -1,6 +1,6 @@
-#include "sim/filter_engine.h"
+#include "sim/chip/filter_engine.h"
 
-#include "sim/nco.h"
+#include "sim/chip/nco.h"
 
 namespace qrx::sim {
 

@@ -9,8 +9,8 @@
 #include <deque>
 #include <vector>
 
-#include "sim/chip_memory.h"
-#include "sim/engine_program.h"
+#include "sim/chip/chip_memory.h"
+#include "sim/chip/engine_program.h"
 
 namespace qrx::sim {
 

@@ -1,8 +1,8 @@
-#include "sim/formatter.h"
+#include "sim/chip/formatter.h"
 
 #include <cstring>
 
-#include "sim/agc.h"
+#include "sim/chip/agc.h"
 
 namespace qrx::sim {
 

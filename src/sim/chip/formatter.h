@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sim/serial_pins.h"
+#include "sim/chip/serial_pins.h"
 
 namespace qrx::sim {
 

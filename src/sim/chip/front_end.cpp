@@ -1,7 +1,7 @@
-#include "sim/front_end.h"
+#include "sim/chip/front_end.h"
 
-#include "sim/chip_model.h"
-#include "sim/vector_math.h"
+#include "sim/chip/chip_model.h"
+#include "sim/signal/vector_math.h"
 
 namespace qrx::sim {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "sim/cic.h"
-#include "sim/input_decoder.h"
-#include "sim/nco.h"
+#include "sim/chip/cic.h"
+#include "sim/chip/input_decoder.h"
+#include "sim/chip/nco.h"
 
 namespace qrx::sim {
 

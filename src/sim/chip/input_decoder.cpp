@@ -1,4 +1,4 @@
-#include "sim/input_decoder.h"
+#include "sim/chip/input_decoder.h"
 
 namespace qrx::sim {
 
@@ -47,7 +47,7 @@ InputDecoder InputDecoder::fromRegister(std::uint32_t reg0, bool qrv) {
 
 }  // namespace qrx::sim
 
-#include "sim/level_detector.h"
+#include "sim/chip/level_detector.h"
 
 namespace qrx::sim {
 

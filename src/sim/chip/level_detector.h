@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/input_decoder.h"
+#include "sim/chip/input_decoder.h"
 
 namespace qrx::sim {
 

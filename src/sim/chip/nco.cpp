@@ -1,9 +1,9 @@
-#include "sim/nco.h"
+#include "sim/chip/nco.h"
 
 #include <cmath>
 #include <vector>
 
-#include "sim/vector_math.h"
+#include "sim/signal/vector_math.h"
 
 namespace qrx::sim {
 

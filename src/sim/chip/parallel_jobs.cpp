@@ -1,4 +1,4 @@
-#include "sim/parallel_jobs.h"
+#include "sim/chip/parallel_jobs.h"
 
 #include <chrono>
 

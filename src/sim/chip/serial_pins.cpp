@@ -1,4 +1,4 @@
-#include "sim/serial_pins.h"
+#include "sim/chip/serial_pins.h"
 
 namespace qrx::sim {
 

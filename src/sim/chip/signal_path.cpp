@@ -1,11 +1,11 @@
-#include "sim/signal_path.h"
+#include "sim/chip/signal_path.h"
 
 #include <limits>
 
-#include "sim/chip_model.h"
-#include "sim/input_generator.h"
-#include "sim/parallel_jobs.h"
-#include "sim/signal_path_state.h"
+#include "sim/chip/chip_model.h"
+#include "sim/signal/input_generator.h"
+#include "sim/chip/parallel_jobs.h"
+#include "sim/chip/signal_path_state.h"
 
 namespace qrx::sim {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/filter_engine.h"
+#include "sim/chip/filter_engine.h"
 
 namespace qrx::sim {
 

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/agc.h"
-#include "sim/engine_program.h"
-#include "sim/filter_engine.h"
-#include "sim/formatter.h"
-#include "sim/front_end.h"
-#include "sim/level_detector.h"
-#include "sim/serial_pins.h"
+#include "sim/chip/agc.h"
+#include "sim/chip/engine_program.h"
+#include "sim/chip/filter_engine.h"
+#include "sim/chip/formatter.h"
+#include "sim/chip/front_end.h"
+#include "sim/chip/level_detector.h"
+#include "sim/chip/serial_pins.h"
 
 namespace qrx::sim {
 

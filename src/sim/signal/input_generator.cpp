@@ -1,9 +1,9 @@
-#include "sim/input_generator.h"
+#include "sim/signal/input_generator.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sim/vector_math.h"
+#include "sim/signal/vector_math.h"
 
 namespace qrx::sim {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/mersenne_twister.h"
-#include "sim/signal_settings.h"
+#include "sim/signal/mersenne_twister.h"
+#include "sim/signal/signal_settings.h"
 
 namespace qrx::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/signal_settings.h"
+#include "sim/signal/signal_settings.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sim/vector_math.h"
+#include "sim/signal/vector_math.h"
 
 #include <immintrin.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "sim/mersenne_twister.h"
+#include "sim/signal/mersenne_twister.h"
 
 namespace qrx::sim {
 

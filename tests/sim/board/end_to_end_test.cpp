@@ -6,9 +6,9 @@
 #include <complex>
 #include <set>
 
-#include "sim/chip_model.h"
-#include "sim/input_generator.h"
-#include "sim_test_support.h"
+#include "sim/chip/chip_model.h"
+#include "sim/signal/input_generator.h"
+#include "sim/sim_test_support.h"
 
 namespace qrx::sim {
 namespace {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/cic.h"
-#include "sim/input_generator.h"
-#include "sim/level_detector.h"
-#include "sim/signal_path_state.h"
-#include "sim/signal_settings.h"
-#include "sim/vector_math.h"
+#include "sim/chip/cic.h"
+#include "sim/signal/input_generator.h"
+#include "sim/chip/level_detector.h"
+#include "sim/chip/signal_path_state.h"
+#include "sim/signal/signal_settings.h"
+#include "sim/signal/vector_math.h"
 
 namespace qrx::sim {
 namespace {

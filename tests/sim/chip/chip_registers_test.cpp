@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "sim/chip_model.h"
-#include "sim/coefficient_rom.h"
-#include "sim_test_support.h"
+#include "sim/chip/chip_model.h"
+#include "chip/coefficient_rom.h"
+#include "sim/sim_test_support.h"
 
 namespace qrx::sim {
 namespace {
@@ -160,7 +160,7 @@ TEST(ChipReset, ResetLowIgnoresAccessesAndReleaseClearsRegistersButNotRam) {
 }  // namespace
 }  // namespace qrx::sim
 
-#include "sim/chip_dump.h"
+#include "sim/chip/chip_dump.h"
 
 namespace qrx::sim {
 namespace {

@@ -1,13 +1,13 @@
 // The filter engine on hand-built programs: interpolating halfband, the
 // resampler's timing NCO, FIR1's start offset and runs dropped while busy.
-#include "sim/filter_engine.h"
+#include "sim/chip/filter_engine.h"
 
 #include <gtest/gtest.h>
 
-#include "sim/chip_model.h"
-#include "sim/coefficient_rom.h"
-#include "sim/engine_program.h"
-#include "sim_test_support.h"
+#include "sim/chip/chip_model.h"
+#include "chip/coefficient_rom.h"
+#include "sim/chip/engine_program.h"
+#include "sim/sim_test_support.h"
 
 namespace qrx::sim {
 namespace {

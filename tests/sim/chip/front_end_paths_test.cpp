@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "sim/front_end.h"
-#include "sim/nco.h"
+#include "sim/chip/front_end.h"
+#include "sim/chip/nco.h"
 
 namespace qrx::sim {
 namespace {

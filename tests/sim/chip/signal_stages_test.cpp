@@ -3,18 +3,18 @@
 
 #include <cmath>
 
-#include "sim/agc.h"
-#include "sim/chip_model.h"
-#include "sim/cic.h"
-#include "sim/coefficient_rom.h"
-#include "sim/engine_program.h"
-#include "sim/formatter.h"
-#include "sim/input_decoder.h"
-#include "sim/input_generator.h"
-#include "sim/mersenne_twister.h"
-#include "sim/nco.h"
-#include "sim/serial_pins.h"
-#include "sim_test_support.h"
+#include "sim/chip/agc.h"
+#include "sim/chip/chip_model.h"
+#include "sim/chip/cic.h"
+#include "chip/coefficient_rom.h"
+#include "sim/chip/engine_program.h"
+#include "sim/chip/formatter.h"
+#include "sim/chip/input_decoder.h"
+#include "sim/signal/input_generator.h"
+#include "sim/signal/mersenne_twister.h"
+#include "sim/chip/nco.h"
+#include "sim/chip/serial_pins.h"
+#include "sim/sim_test_support.h"
 
 namespace qrx::sim {
 namespace {

@@ -1,5 +1,5 @@
 // The qrx-sim.ini reader: what a good file sets and how a bad one is named.
-#include "sim/signal_settings.h"
+#include "sim/signal/signal_settings.h"
 
 #include <gtest/gtest.h>
 

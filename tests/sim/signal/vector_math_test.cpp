@@ -1,7 +1,7 @@
 // The block kernels of the input generators against the plain scalar
 // formulas they replace: trigonometry within its stated error, clock
 // arguments and fixed-point words bit for bit.
-#include "sim/vector_math.h"
+#include "sim/signal/vector_math.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/mersenne_twister.h"
+#include "sim/signal/mersenne_twister.h"
 
 namespace qrx::sim {
 namespace {
