@@ -213,11 +213,12 @@ void dataCaptureMenu(CaptureContext& context, std::int16_t port, std::int16_t se
                      std::optional<SweepSettings>& sweep) {
     Console& console = context.console;
     if (!sweep) sweep = initialSweepSettings(common);
-    std::optional<std::int16_t> selection;
     CaptureMemory memory;
     for (;;) {
         drawMenu(console, common);
-        if (auto value = scanShort(readAt(console, 33, 21))) selection = *value;
+        // An entry that is not a number starts nothing: Enter alone must not
+        // run the last capture or sweep again over its file.
+        const std::optional<std::int16_t> selection = scanShort(readAt(console, 33, 21));
         if (!selection) continue;
         console.clearScreen();
         console.moveCursor(5, 5);

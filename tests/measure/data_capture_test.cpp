@@ -173,9 +173,17 @@ TEST_F(CaptureMenuTest, EmptyEntriesGoBackWithoutTouchingTheBoard) {
     }
 }
 
-TEST_F(CaptureMenuTest, UnconvertibleEntryRepeatsThePreviousOneInTheSameVisit) {
-    // An empty selection repeats item 2; "x" keeps T = 4 and "?" keeps K = 2.
-    runMenu({"2", "4", "2", "", "x", "?"});
+TEST_F(CaptureMenuTest, SelectionThatIsNotANumberStartsNothing) {
+    // A capture, then Enter alone and "x" at the selection: no second
+    // capture (it would write data.imp again).
+    runMenu({"2", "4", "2", "", "x"});
+    EXPECT_EQ(board.writesTo(1).size(), 2u);
+    EXPECT_TRUE(console.scriptEmpty());
+}
+
+TEST_F(CaptureMenuTest, UnconvertibleEntryAtAPromptKeepsThePreviousOneInTheSameVisit) {
+    // "x" keeps T = 4 and "?" keeps K = 2.
+    runMenu({"2", "4", "2", "2", "x", "?"});
     EXPECT_EQ(board.writesTo(1).size(), 4u);
     EXPECT_EQ(dataLines().size(), 7u + 4u);
     EXPECT_EQ(board.regs[3], 0x0C20);
