@@ -54,7 +54,9 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
 int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
                       const CommonConfig& common, const SweepSettings& settings);
 
-// The sweep item: prompts, then runFrequencySweep.
+// The sweep item: prompts, then runFrequencySweep, then a message that the
+// board must be programmed again (the sweep leaves every channel set up for
+// itself, so a capture would find no sync).
 void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
                     const CommonConfig& common, SweepSettings& settings);
 

@@ -145,6 +145,12 @@ void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t sel
     promptSetting(console, 18, "Frequency Step Size:  %g Hz", settings.stepSize);
     promptSetting(console, 21, "Dwell Time Per Step (msec):  %g", settings.dwellTimeMs);
     runFrequencySweep(context, port, select, common, settings);
+    // The key that ended the sweep must not also close this message.
+    console.discardPendingInput();
+    console.messageBox("Frequency Sweep",
+                       "The sweep left every channel set up for itself. Program the board again "
+                       "(Program Eval Board) before the next capture or Run and Display.",
+                       MessageIcon::Information);
 }
 
 }  // namespace qrx

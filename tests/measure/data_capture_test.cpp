@@ -394,6 +394,16 @@ TEST_F(SweepTest, PromptsShowAndEditTheSettings) {
     EXPECT_EQ(sweepLines().size(), 7u + 3u);
 }
 
+TEST_F(SweepTest, AfterTheSweepTheOperatorIsToldToProgramTheBoardAgain) {
+    console.setMessageBoxesWait(true);
+    console.addLines({"", "", "", "", "", "", ""});  // six prompts kept, the box acknowledged
+    CaptureContext context{console, access, directory};
+    frequencySweep(context, common.boardPort, 0, common, settings);
+    ASSERT_EQ(console.messageBoxes().size(), 1u);
+    EXPECT_NE(console.messageBoxes()[0].text.find("Program the board again"), std::string::npos);
+    EXPECT_TRUE(console.scriptEmpty());
+}
+
 // Against the simulated chip: what the datasheet predicts for the defaults.
 class CaptureOnSimTest : public test::SimBoardFixture {};
 
