@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "board/progress_line.h"
 #include "base/atomic_text_file.h"
+#include "board/progress_line.h"
 #include "ui/prompts.h"
 #include "ui/screen_furniture.h"
 

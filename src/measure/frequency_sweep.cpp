@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "board/progress_line.h"
 #include "base/atomic_text_file.h"
+#include "board/progress_line.h"
 #include "measure/data_capture.h"
 #include "ui/prompts.h"
 

@@ -501,23 +501,11 @@ bool CursesConsole::chooseFile(std::string& path, FileKind kind, bool forSaving)
         status.clear();
         auto pick = [&](int index) {
             selected = index;
-            const auto& e = entries[static_cast<size_t>(index)];
-            std::string dir = directoryOf(input);
-            std::string prefix = input.find('/') == std::string::npos ? "" : dir + "/";
-            if (dir == "/") prefix = "/";
-            // No slash after a folder: the listing stays; Enter opens it.
-            input = prefix + e.name;
+            input = pickedName(input, entries[static_cast<size_t>(index)]);
         };
         if (key.isKeyCode) {
             if (key.value == KEY_DOWN && !entries.empty()) {
                 pick(std::min(selected + 1, static_cast<int>(entries.size()) - 1));
-                // Picking keeps the listing of the same folder.
-                if (entries[static_cast<size_t>(selected)].isDirectory) {
-                    input.pop_back();
-                    input = input.substr(
-                        0, input.size() - entries[static_cast<size_t>(selected)].name.size());
-                    input += entries[static_cast<size_t>(selected)].name + "/";
-                }
             } else if (key.value == KEY_UP && !entries.empty()) {
                 pick(std::max(selected - 1, 0));
             } else if (key.value == static_cast<unsigned>(KEY_F(2))) {

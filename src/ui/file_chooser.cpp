@@ -90,6 +90,12 @@ std::string directoryOf(const std::string& typed) {
     return typed.substr(0, slash);
 }
 
+std::string pickedName(const std::string& typed, const DirectoryEntry& entry) {
+    if (typed.find('/') == std::string::npos) return entry.name;
+    const std::string dir = directoryOf(typed);
+    return (dir == "/" ? dir : dir + "/") + entry.name;
+}
+
 std::string completePath(const std::string& typed, const FileFilter& filter) {
     size_t slash = typed.find_last_of('/');
     std::string head = slash == std::string::npos ? "" : typed.substr(0, slash + 1);

@@ -40,6 +40,11 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const Fi
 // The folder part of a typed path ("." when there is none).
 std::string directoryOf(const std::string& typed);
 
+// The name shown once Up/Down highlights `entry` of the listing of the
+// folder of `typed`: the entry in that same folder. A folder gets no '/', so
+// the listing stays where it is until Enter opens it.
+std::string pickedName(const std::string& typed, const DirectoryEntry& entry);
+
 // Tab completion of the last path component against the folders and the
 // matching files: the longest common prefix of the candidates; a single
 // folder gets its '/'. Returns the typed text unchanged when nothing fits.

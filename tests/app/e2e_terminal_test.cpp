@@ -120,15 +120,17 @@ class EndToEndTerminal : public ::testing::Test {
             script << "trap : INT\n"
                    << tmuxSelf << " wait-for go\n"
                    << "cd '" << dir_.string() << "'\n"
-                   << "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 LSAN_OPTIONS=suppressions='"
-                   << suppressions << "' '" << QRX_BINARY << "' --board=sim\n"
+                   << "env -u DISPLAY -u WAYLAND_DISPLAY " << locale_
+                   << " LSAN_OPTIONS=suppressions='" << suppressions << "' '" << QRX_BINARY
+                   << "' --board=sim\n"
                    << "status=$?\n"
                    << "echo \"qrx-exit=$status\"\n"
                    << "echo $status > exit\n"
                    << "stty -a > stty\n"
                    << tmuxSelf << " wait-for -S done\n";
         }
-        tmux("new-session -d -x 80 -y 25 -s e2e 'sh " + (dir_ / "run.sh").string() + "'");
+        tmux("new-session -d -x " + std::to_string(paneColumns_) + " -y " +
+             std::to_string(paneRows_) + " -s e2e 'sh " + (dir_ / "run.sh").string() + "'");
         tmux("pipe-pane -t e2e -o 'cat >> " + fifo.string() + "'");
         tmux("wait-for -S go");
         fd_ = ::open(fifo.c_str(), O_RDONLY);
@@ -142,6 +144,21 @@ class EndToEndTerminal : public ::testing::Test {
     }
     std::string tmux(const std::string& args) { return pane_->tmux(args); }
     std::vector<std::string> screen() { return lines(tmux("capture-pane -p -t e2e")); }
+    // The pane's text once `shows` holds for it (or as it is after ten
+    // seconds): the output stream can run ahead of the pane's picture.
+    template <typename Predicate>
+    std::string paneWhen(Predicate shows) {
+        std::string text;
+        for (int i = 0; i < 100; ++i) {
+            text = tmux("capture-pane -p -t e2e");
+            if (shows(text)) break;
+            ::usleep(100000);
+        }
+        return text;
+    }
+    std::string paneShowing(const std::string& wanted) {
+        return paneWhen([&](const std::string& t) { return t.find(wanted) != std::string::npos; });
+    }
     // The output stream can run a little ahead of the pane's picture: the
     // screen once it shows the main menu (or as it is after ten seconds).
     std::vector<std::string> mainMenuScreen() {
@@ -166,6 +183,11 @@ class EndToEndTerminal : public ::testing::Test {
         EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
         EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
     }
+
+    // Set by a derived fixture's constructor to run the program otherwise.
+    std::string locale_ = "LANG=C.UTF-8";
+    int paneColumns_ = 80;
+    int paneRows_ = 25;
 
     fs::path dir_;
     std::unique_ptr<TmuxPane> pane_;
@@ -230,6 +252,35 @@ TEST_F(EndToEndTerminal, CtrlCGivesTheTerminalBack) {
     waitForEnd(status, modes);
     EXPECT_EQ(status, "130\n");  // ended by SIGINT
     expectCookedTerminal(modes);
+}
+
+TEST_F(EndToEndTerminal, FileChooserDownOnTheParentFolderThenEnterOpensIt) {
+    size_t at = stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
+    ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
+    tmux("send-keys -t e2e 8 Enter");
+    at = stream_->waitFor({"Esc: cancel"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    ASSERT_NE(paneShowing("default.top").find("default.top"), std::string::npos);
+
+    // ".." is highlighted; the listing stays the start-up folder's.
+    tmux("send-keys -t e2e Down");
+    std::string pane = paneShowing(dir_.string() + "/..");
+    EXPECT_NE(pane.find("File name: " + dir_.string() + "/.."), std::string::npos) << pane;
+    EXPECT_NE(pane.find("Folder: " + dir_.string() + " "), std::string::npos) << pane;
+    EXPECT_EQ(pane.find(dir_.string() + "../"), std::string::npos) << pane;
+
+    // Enter opens it: the listing is the parent's, with this folder in it.
+    tmux("send-keys -t e2e Enter");
+    pane = paneShowing("Folder: " + dir_.string() + "/..");
+    EXPECT_NE(pane.find("Folder: " + dir_.string() + "/.."), std::string::npos) << pane;
+    EXPECT_NE(pane.find(dir_.filename().string() + "/"), std::string::npos) << pane;
+
+    tmux("send-keys -t e2e Escape");
+    ASSERT_NE(stream_->waitFor({"SELECTION:"}, at), std::string::npos);
+    tmux("send-keys -t e2e 20 Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
 }
 
 }  // namespace

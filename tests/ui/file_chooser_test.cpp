@@ -61,6 +61,30 @@ TEST(FileChooserFilters, DefaultExtensionOnlyForNamesWithoutOne) {
     EXPECT_TRUE(matchesFilter("anything", all));
 }
 
+TEST(FileChooserPick, AHighlightedEntryStaysInTheListedFolder) {
+    struct Case {
+        std::string typed;
+        DirectoryEntry entry;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // ".." comes first in every listing but the root's: picking it must
+        // neither glue it to the folder's name nor change the listing.
+        {"/root/qrx-eval/default.top", {"..", true}, "/root/qrx-eval/.."},
+        {"/root/qrx-eval/..", {"sets", true}, "/root/qrx-eval/sets"},
+        {"/root/qrx-eval/sets", {"rx1.top", false}, "/root/qrx-eval/rx1.top"},
+        {"/root/qrx-eval/sets/", {"..", true}, "/root/qrx-eval/sets/.."},
+        {"/default.top", {"root", true}, "/root"},
+        {"default.top", {"sets", true}, "sets"},
+        {"sets/a.top", {"b.top", false}, "sets/b.top"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = pickedName(c.typed, c.entry);
+        EXPECT_EQ(shown, c.shown) << c.typed;
+        EXPECT_EQ(directoryOf(shown), directoryOf(c.typed)) << c.typed;
+    }
+}
+
 class FileChooserDirectory : public ::testing::Test {
   protected:
     void SetUp() override {
