@@ -155,8 +155,11 @@ void computeSpectrum(SpectrumState& state) {
     state.fillIndex = 0;
     std::array<double, kSpectrumLength> power;
     state.transform->powerSpectrum(state.buffer, power);
+    state.averagedBlocks = state.resetAverage ? 1 : state.averagedBlocks + 1;
+    ++state.blocksComputed;
     for (int k = 0; k < kSpectrumLength; ++k) {
         double p = power[k];
+        state.currentPower[k] = p;
         state.averagePower[k] = state.resetAverage ? p
                                                    : kAverageWeight * p + (1.0 - kAverageWeight) *
                                                                               state.averagePower[k];
@@ -258,6 +261,7 @@ void resetSpectrum(SpectrumState& state) {
     state.peakDb.fill(-127.5);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
+    state.averagedBlocks = 0;
 }
 
 }  // namespace qrx

@@ -28,8 +28,14 @@ struct SpectrumState {
     std::array<double, kSpectrumLength> averageDb{};
     // Samples of the block being collected, scaled to full scale 1.
     std::array<std::complex<double>, kSpectrumLength> buffer{};
-    // Current spectrum of the last complete block, dB per bin.
+    // Current spectrum of the last complete block, dB per bin, and the
+    // power it was made from (a full-scale complex tone on a bin is 1).
     std::array<double, kSpectrumLength> currentDb{};
+    std::array<double, kSpectrumLength> currentPower{};
+    // Blocks in the average since it last restarted, and spectra computed
+    // so far (a new value means a new current spectrum).
+    int averagedBlocks = 0;
+    long blocksComputed = 0;
     int fillIndex = 0;
     int waterfallRow = -1;
     // FFTW plan and window, made once on first use and shared by copies.

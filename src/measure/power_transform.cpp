@@ -6,16 +6,41 @@
 
 namespace qrx {
 
-SpectrumTransform::SpectrumTransform() {
-    // Symmetric Blackman window over 255 intervals, scaled to unit sum.
+namespace {
+
+// Symmetric Blackman window over 255 intervals, scaled to unit sum.
+std::array<double, kSpectrumLength> makeWindow() {
+    std::array<double, kSpectrumLength> window;
     double sum = 0;
     for (int n = 0; n < kSpectrumLength; ++n) {
         double phase = 2.0 * std::numbers::pi * n / (kSpectrumLength - 1);
-        window_[n] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
-        sum += window_[n];
+        window[n] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
+        sum += window[n];
     }
-    for (double& w : window_) w /= sum;
+    for (double& w : window) w /= sum;
+    return window;
+}
 
+}  // namespace
+
+const std::array<double, kSpectrumLength>& spectrumWindow() {
+    static const std::array<double, kSpectrumLength> window = makeWindow();
+    return window;
+}
+
+double windowNoiseBandwidthBins() {
+    static const double bins = [] {
+        double sum = 0, squares = 0;
+        for (double w : spectrumWindow()) {
+            sum += w;
+            squares += w * w;
+        }
+        return kSpectrumLength * squares / (sum * sum);
+    }();
+    return bins;
+}
+
+SpectrumTransform::SpectrumTransform() : window_(spectrumWindow()) {
     data_ = fftw_alloc_complex(kSpectrumLength);
     if (data_ == nullptr) throw std::bad_alloc();
     // FFTW_ESTIMATE: planning leaves the buffer alone and the plan (and so

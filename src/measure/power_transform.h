@@ -11,6 +11,17 @@
 
 namespace qrx {
 
+// Half width in bins of the window's main lobe: a tone's power lies in the
+// bins within this distance of the tone (the side lobes are 58 dB down).
+inline constexpr int kWindowMainLobeHalfWidth = 3;
+
+// The normalised Blackman window, made once.
+const std::array<double, kSpectrumLength>& spectrumWindow();
+
+// Equivalent noise bandwidth of the window in bins, N * sum(w^2) / sum(w)^2
+// (about 1.73): the bin width times this is the bandwidth of one bin.
+double windowNoiseBandwidthBins();
+
 class SpectrumTransform {
   public:
     SpectrumTransform();

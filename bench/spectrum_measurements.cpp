@@ -1,0 +1,55 @@
+// Cost of the live measurements: the figures of one block on each trace the
+// readout shows.
+#include "measure/spectrum_measurements.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+
+#include "measure/power_transform.h"
+
+namespace qrx {
+namespace {
+
+// A tone between bins in white noise, as the chip's output often looks.
+std::array<double, kSpectrumLength> tonePlusNoise() {
+    std::array<std::complex<double>, kSpectrumLength> block;
+    std::mt19937_64 random(1);
+    std::normal_distribution<double> normal(0.0, 1e-3);
+    for (int n = 0; n < kSpectrumLength; ++n)
+        block[n] = std::polar(0.36, 2 * std::numbers::pi * 2.36 * n / kSpectrumLength) +
+                   std::complex<double>(normal(random), normal(random));
+    SpectrumTransform transform;
+    std::array<double, kSpectrumLength> power;
+    transform.powerSpectrum(block, power);
+    return power;
+}
+
+void BM_MeasureSpectrumBlock(benchmark::State& bench) {
+    const auto power = tonePlusNoise();
+    const SpectrumScale scale{1083333.3, -9999.997, windowNoiseBandwidthBins()};
+    for (auto _ : bench) {
+        SpectrumMeasurements m = measureSpectrum(power, scale);
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_MeasureSpectrumBlock);
+
+// The peak-hold trace is kept in dB: its powers are made first.
+void BM_MeasurePeakHoldTrace(benchmark::State& bench) {
+    const auto power = tonePlusNoise();
+    std::array<double, kSpectrumLength> db;
+    for (int k = 0; k < kSpectrumLength; ++k) db[k] = powerDb(power[k]);
+    const SpectrumScale scale{1083333.3, -9999.997, windowNoiseBandwidthBins(), 1.0};
+    for (auto _ : bench) {
+        SpectrumMeasurements m = measureSpectrum(powersOfDb(db), scale);
+        benchmark::DoNotOptimize(m);
+    }
+}
+BENCHMARK(BM_MeasurePeakHoldTrace);
+
+}  // namespace
+}  // namespace qrx

@@ -1,0 +1,202 @@
+#include "measure/spectrum_measurements.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "measure/power_transform.h"
+
+namespace qrx {
+namespace {
+
+using Block = std::array<std::complex<double>, kSpectrumLength>;
+using Powers = std::array<double, kSpectrumLength>;
+
+constexpr double kSpan = 1083333.3;
+constexpr double kCentre = -9999.997;
+constexpr double kBinWidth = kSpan / kSpectrumLength;
+
+struct Tone {
+    double cycles;  // per block: the bin number, fractional between bins
+    double dbfs;    // level relative to a full-scale complex tone
+};
+
+Block toneBlock(const std::vector<Tone>& tones) {
+    Block block{};
+    for (const Tone& tone : tones)
+        for (int n = 0; n < kSpectrumLength; ++n)
+            block[n] += std::polar(std::pow(10.0, tone.dbfs / 20.0),
+                                   2.0 * std::numbers::pi * tone.cycles * n / kSpectrumLength);
+    return block;
+}
+
+// Complex white Gaussian noise of total power `dbfs` per sample.
+void addNoise(Block& block, double dbfs, std::mt19937_64& random) {
+    std::normal_distribution<double> normal(0.0, std::sqrt(std::pow(10.0, dbfs / 10.0) / 2.0));
+    for (auto& sample : block) sample += std::complex<double>(normal(random), normal(random));
+}
+
+Powers powersOf(const Block& block) {
+    static SpectrumTransform transform;
+    Powers power;
+    transform.powerSpectrum(block, power);
+    return power;
+}
+
+SpectrumScale scaleFor(double medianToMean = std::numbers::ln2) {
+    return {kSpan, kCentre, windowNoiseBandwidthBins(), medianToMean};
+}
+
+TEST(SpectrumMeasurements, ToneLevelAndFrequencyOnAndBetweenBins) {
+    const Tone cases[] = {
+        {10.0, 0.0},    {10.5, -6.0},   {2.36, -8.82}, {-40.25, -20.0},
+        {100.8, -60.0}, {-127.5, -3.0}, {127.4, -1.0}, {0.0, -100.0},
+    };
+    for (const Tone& tone : cases) {
+        SCOPED_TRACE(::testing::Message() << tone.cycles << " bins, " << tone.dbfs << " dBFS");
+        SpectrumMeasurements m = measureSpectrum(powersOf(toneBlock({tone})), scaleFor());
+        EXPECT_NEAR(m.peakDbfs, tone.dbfs, 0.1);
+        EXPECT_NEAR(m.peakOffset / kBinWidth, tone.cycles, 0.01);
+        EXPECT_NEAR(m.peakFrequency, kCentre + tone.cycles * kBinWidth, 0.01 * kBinWidth);
+        EXPECT_LE(std::abs(signedBin(m.peakBin) - tone.cycles), 0.5 + 1e-9);
+        // Scalloping: the bin itself shows up to 1.2 dB less than the tone.
+        EXPECT_LE(m.peakBinDb, tone.dbfs + 1e-9);
+        EXPECT_GE(m.peakBinDb, tone.dbfs - 1.2);
+        EXPECT_NEAR(m.totalDbfs, tone.dbfs, 0.1);
+    }
+}
+
+TEST(SpectrumMeasurements, TwoTonesGiveSfdrAndTheSpur) {
+    const struct {
+        Tone strong, weak;
+    } cases[] = {
+        {{10.3, -6.0}, {-50.7, -46.0}},
+        {{-3.0, -1.0}, {4.5, -31.0}},
+        {{60.0, -20.0}, {-120.2, -30.0}},
+        {{-3.0, -1.0}, {2.5, -21.0}},  // the weak lobe overlaps the strong one's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.strong.cycles << " and " << c.weak.cycles);
+        SpectrumMeasurements m =
+            measureSpectrum(powersOf(toneBlock({c.strong, c.weak})), scaleFor());
+        EXPECT_NEAR(m.peakDbfs, c.strong.dbfs, 0.1);
+        const bool lobesApart = std::abs(c.strong.cycles - c.weak.cycles) >= 7.0;
+        if (lobesApart) {
+            EXPECT_NEAR(m.spurDbfs, c.weak.dbfs, 0.1);
+            EXPECT_NEAR(m.sfdrDb, c.strong.dbfs - c.weak.dbfs, 0.2);
+            EXPECT_NEAR(m.spurOffset / kBinWidth, c.weak.cycles, 0.05);
+        } else {
+            // Part of its lobe is counted in the strong one's: not above it.
+            EXPECT_LE(m.spurDbfs, c.weak.dbfs + 0.1);
+            EXPECT_GT(m.spurDbfs, c.weak.dbfs - 10.0);
+        }
+        EXPECT_NEAR(
+            m.totalDbfs,
+            powerDb(std::pow(10.0, c.strong.dbfs / 10.0) + std::pow(10.0, c.weak.dbfs / 10.0)),
+            0.1);
+    }
+}
+
+// Noise floor and SNR of single blocks, averaged over many blocks so that
+// a bias shows and the spread of one block does not. The tones stay within
+// the window's range: a tone's leakage skirt, some 60 dB down a few bins
+// away, must stay under the floor.
+TEST(SpectrumMeasurements, WhiteNoiseFloorAndSnrOfSingleBlocks) {
+    const struct {
+        double noiseDbfs;  // total noise power per sample
+        std::vector<Tone> tones;
+    } cases[] = {
+        {-60.0, {}},
+        {-50.0, {{2.36, -8.82}}},
+        {-40.0, {{-33.5, -10.0}}},
+        {-60.0, {{90.0, -3.0}, {-20.7, -40.0}}},
+    };
+    std::mt19937_64 random(21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.noiseDbfs);
+        const double perBin = c.noiseDbfs + powerDb(windowNoiseBandwidthBins() / kSpectrumLength);
+        const double perHz = c.noiseDbfs - powerDb(kSpan);
+        const int blocks = 64;
+        double floorBin = 0, floorHz = 0, snr = 0;
+        for (int b = 0; b < blocks; ++b) {
+            Block block = toneBlock(c.tones);
+            addNoise(block, c.noiseDbfs, random);
+            SpectrumMeasurements m = measureSpectrum(powersOf(block), scaleFor());
+            floorBin += m.noiseDbfsPerBin / blocks;
+            floorHz += m.noiseDbfsPerHz / blocks;
+            snr += m.snrDb / blocks;
+            // One block alone stays near.
+            EXPECT_NEAR(m.noiseDbfsPerBin, perBin, 2.5);
+        }
+        EXPECT_NEAR(floorBin, perBin, 0.5);
+        EXPECT_NEAR(floorHz, perHz, 0.5);
+        // A weaker tone is a spur, not noise.
+        if (!c.tones.empty()) {
+            EXPECT_NEAR(snr, c.tones[0].dbfs - c.noiseDbfs, 0.5);
+        }
+    }
+}
+
+// The averaged trace: its bins scatter much less, and the floor must not
+// keep the single block's median correction.
+TEST(SpectrumMeasurements, WhiteNoiseFloorOfTheAverage) {
+    const double noiseDbfs = -70.0;
+    const double weight = kAverageWeight;
+    const double perBin = noiseDbfs + powerDb(windowNoiseBandwidthBins() / kSpectrumLength);
+    std::mt19937_64 random(7);
+    Powers average{};
+    for (int blocks = 1; blocks <= 200; ++blocks) {
+        Block block = toneBlock({{-12.2, -20.0}});
+        addNoise(block, noiseDbfs, random);
+        Powers power = powersOf(block);
+        for (int k = 0; k < kSpectrumLength; ++k)
+            average[k] = blocks == 1 ? power[k] : weight * power[k] + (1 - weight) * average[k];
+        if (blocks == 1 || blocks == 10 || blocks == 200) {
+            SCOPED_TRACE(blocks);
+            SpectrumScale scale =
+                scaleFor(noiseMedianToMean(equivalentAveragedBlocks(blocks, weight)));
+            SpectrumMeasurements m = measureSpectrum(average, scale);
+            // One block scatters by about half a dB; 200 by much less.
+            EXPECT_NEAR(m.noiseDbfsPerBin, perBin, blocks == 1 ? 1.0 : 0.5);
+            EXPECT_NEAR(m.snrDb, -20.0 - noiseDbfs, blocks == 1 ? 1.0 : 0.5);
+            EXPECT_NEAR(m.peakDbfs, -20.0, 0.1);
+        }
+    }
+}
+
+TEST(SpectrumMeasurements, EquivalentBlocksOfTheExponentialAverage) {
+    // Weights of each block in the average, by running the average on unit
+    // impulses, against the closed form.
+    const double weight = kAverageWeight;
+    for (int blocks : {1, 2, 3, 10, 64, 1000}) {
+        std::vector<double> weights(blocks, 0.0);
+        for (int i = 0; i < blocks; ++i) {
+            double average = 0;
+            for (int b = 0; b < blocks; ++b) {
+                double input = b == i ? 1.0 : 0.0;
+                average = b == 0 ? input : weight * input + (1 - weight) * average;
+            }
+            weights[i] = average;
+        }
+        double squares = 0;
+        for (double w : weights) squares += w * w;
+        EXPECT_NEAR(equivalentAveragedBlocks(blocks, weight), 1.0 / squares, 1e-9 / squares)
+            << blocks;
+    }
+}
+
+TEST(SpectrumMeasurements, NoPowerGivesNoNumbers) {
+    SpectrumMeasurements m = measureSpectrum(Powers{}, scaleFor());
+    EXPECT_TRUE(std::isinf(m.peakDbfs) && m.peakDbfs < 0);
+    EXPECT_TRUE(std::isinf(m.noiseDbfsPerBin) && m.noiseDbfsPerBin < 0);
+    EXPECT_TRUE(std::isinf(m.totalDbfs) && m.totalDbfs < 0);
+    EXPECT_FALSE(std::isfinite(m.snrDb));
+    EXPECT_FALSE(std::isfinite(m.sfdrDb));
+}
+
+}  // namespace
+}  // namespace qrx
