@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "sim/board/sim_fault_option.h"
+
 namespace qrx {
 
 namespace {
@@ -53,6 +55,10 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
             out.simChipQrv7431 = value == "qrv7431";
             simOptions = true;
         } else if (takeValue(arg, "--sim-fault", value)) {
+            sim::TransportFaults transport;
+            sim::SimFaults chip;
+            if (std::string problem = sim::applySimFault(value, transport, chip); !problem.empty())
+                return "--sim-fault=" + problem;
             out.simFaults.push_back(value);
             simOptions = true;
         } else {

@@ -14,9 +14,12 @@
 
 #include "app/command_line.h"
 #include "app/main_loop.h"
+#include "base/clock.h"
 #include "board/board_access.h"
 #include "board/board_subcommands.h"
 #include "board/fpga_load.h"
+#include "config/common_file.h"
+#include "config/config_set_paths.h"
 #include "platform/curses_console.h"
 #include "platform/libusb_device.h"
 #include "platform/line_console.h"
@@ -24,15 +27,15 @@
 #include "platform/png_plot_surface.h"
 #include "platform/sdl_plot_window.h"
 #include "regcalc/compute_command.h"
-#include "sim/chip/chip_faults.h"
-#include "sim/signal/signal_settings.h"
 #include "sim/board/sim_eval_board.h"
+#include "sim/board/sim_fault_option.h"
 #include "sim/board/sim_parallel_port.h"
 #include "sim/board/sim_transport_faults.h"
 #include "sim/board/sim_usb_device.h"
+#include "sim/signal/signal_settings.h"
 #include "ui/canvas.h"
-#include "base/clock.h"
 #include "ui/screen_furniture.h"
+#include "ui/titles.h"
 
 namespace qrx {
 
@@ -85,13 +88,33 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
         std::fprintf(stderr, "qrx-eval: %s; using the default input signals\n", error.c_str());
     if (!found && !cl.simSignalFile.empty()) return signalFile + ": no such file";
     for (const auto& fault : cl.simFaults)
-        if (!sim::parseTransportFault(fault, stack.faults) &&
-            !sim::parseChipFault(fault, options.faults))
-            return "unknown simulator fault \"" + fault + "\"";
+        if (std::string problem = sim::applySimFault(fault, stack.faults, options.faults);
+            !problem.empty())
+            return problem;
     stack.simBoard = sim::makeSimEvalBoard(clock, options);
     stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
     stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock);
     return {};
+}
+
+// Why the simulator faults asked for cannot all act on the board port of
+// the set the program starts with (a run would then pass a test meant to
+// fail), or empty.
+std::string idleFaultProblem(const CommandLine& cl) {
+    if (cl.board != BoardChoice::Simulated || cl.simFaults.empty() ||
+        cl.action == CommandLine::Action::Batch)
+        return {};
+    sim::TransportFaults transport;
+    sim::SimFaults chip;
+    for (const auto& fault : cl.simFaults) sim::applySimFault(fault, transport, chip);
+    const std::int16_t port = storedCommonConfig(withoutExtension(cl.target)).boardPort;
+    const bool usb = port <= 0;
+    const std::vector<std::string> idle = sim::faultsIdleOnTransport(transport, usb);
+    if (idle.empty()) return {};
+    return "--sim-fault=" + idle.front() + " cannot act on " + portText(port) +
+           ", the board port of the set: it needs " +
+           (usb ? "a parallel port (a port code of 1 or more)"
+                : "a USB interface board (a port code of 0 to -7)");
 }
 
 int runMenus(const CommandLine& cl) {
@@ -209,11 +232,14 @@ int programMain(int argc, char** argv) {
             return 0;
         case CommandLine::Action::Program:
         case CommandLine::Action::Batch:
-            return runBoardCommand(cl);
         case CommandLine::Action::Menus:
             break;
     }
-    return runMenus(cl);
+    if (std::string problem = idleFaultProblem(cl); !problem.empty()) {
+        std::fprintf(stderr, "qrx-eval: %s\n", problem.c_str());
+        return kExitUsage;
+    }
+    return cl.action == CommandLine::Action::Menus ? runMenus(cl) : runBoardCommand(cl);
 }
 
 }  // namespace qrx

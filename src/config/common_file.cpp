@@ -54,4 +54,13 @@ void loadCommonFile(Console& console, CommonConfig& common, const std::string& b
     if (content) parseValueFile(*content, commonFileLines(common));
 }
 
+CommonConfig storedCommonConfig(const std::string& base) {
+    CommonConfig common;
+    setCommonDefaults(common);
+    if (base.empty()) return common;
+    if (auto content = readConfigFile(commonFileName(base)))
+        parseValueFile(*content, commonFileLines(common));
+    return common;
+}
+
 }  // namespace qrx

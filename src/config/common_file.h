@@ -21,4 +21,8 @@ int saveCommonFile(Console& console, const CommonConfig& common, const std::stri
 // defaults silently, a missing file after a message and a key wait.
 void loadCommonFile(Console& console, CommonConfig& common, const std::string& base);
 
+// What loadCommonFile would give, without a word to the operator: the
+// defaults where <base>.top cannot be read (or base is empty).
+CommonConfig storedCommonConfig(const std::string& base);
+
 }  // namespace qrx

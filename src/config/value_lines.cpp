@@ -164,28 +164,29 @@ void parseValueFile(std::string_view content, const std::vector<ValueLine>& line
     }
 }
 
-std::optional<std::string> readConfigFileOrReport(Console& console, const std::string& path) {
+std::optional<std::string> readConfigFile(const std::string& path) {
     // Far beyond any file the program writes; guards against reading a wrong
     // file of any size into memory.
     constexpr std::size_t kMaxSize = 1 << 20;
     std::string actual = findFileIgnoringCase(path);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(actual.c_str(), "rb"),
                                                          &std::fclose);
+    if (!file) return std::nullopt;
     std::string content;
-    bool ok = file != nullptr;
-    if (ok) {
-        char buffer[4096];
-        std::size_t n;
-        while (content.size() < kMaxSize &&
-               (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-            content.append(buffer, n);
-        ok = !std::ferror(file.get());
-    }
-    if (!ok) {
+    char buffer[4096];
+    std::size_t n;
+    while (content.size() < kMaxSize && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        content.append(buffer, n);
+    if (std::ferror(file.get())) return std::nullopt;
+    return content;
+}
+
+std::optional<std::string> readConfigFileOrReport(Console& console, const std::string& path) {
+    std::optional<std::string> content = readConfigFile(path);
+    if (!content) {
         console.print("COULD NOT OPEN FILE %s--LOADING DEFAULTS \n", path.c_str());
         console.print("    PRESS A KEY \n");
         console.readKey();
-        return std::nullopt;
     }
     return content;
 }

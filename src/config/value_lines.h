@@ -64,9 +64,11 @@ void parseValueLine(std::string_view text, const ValueLine& line);
 // assigned by position; a line cut off by the end of the text is not used.
 void parseValueFile(std::string_view content, const std::vector<ValueLine>& lines);
 
-// Reads a configuration file for loading: the stored name or, when that does
-// not exist, the same name in other letter case. On failure prints the load
-// failure message, waits for a key and returns nothing.
+// Reads a configuration file: the stored name or, when that does not exist,
+// the same name in other letter case. Nothing when it cannot be read.
+std::optional<std::string> readConfigFile(const std::string& path);
+// readConfigFile for loading: on failure prints the load failure message and
+// waits for a key.
 std::optional<std::string> readConfigFileOrReport(Console& console, const std::string& path);
 
 }  // namespace qrx

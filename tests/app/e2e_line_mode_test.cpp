@@ -77,5 +77,50 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
     }
 }
 
+TEST_F(EndToEndLineMode, SimulatorFaultsThatCannotWorkAreRefusedAtStart) {
+    // A set on USB board 0: port code 0 on line 51 of its .top file, the
+    // rest of its values left at their defaults.
+    {
+        std::ofstream top(dir_ / "usb.top");
+        top << "Configuration File \n\n\n";
+        for (int line = 1; line <= 50; ++line) top << line << " x\n";
+        top << " 51 0\n";
+        for (int channel = 0; channel < 4; ++channel)
+            std::ofstream(dir_ / ("usb." + std::to_string(channel))) << "Configuration File \n\n\n";
+    }
+    struct Case {
+        std::string args;
+        int status;
+        std::string inErr;
+    };
+    const Case cases[] = {
+        {"--board=sim --sim-fault=nonsense", 2, "unknown simulator fault \"nonsense\""},
+        {"--board=sim --sim-fault=stuck-data-bit:99", 2, "bit 99 is out of range (0 to 31)"},
+        {"--board=sim --sim-fault=stuck-instruction-bit:4:1", 2,
+         "channel 4 is out of range (0 to 3)"},
+        {"--board=sim --sim-fault=slow-handshake:-1", 2, "slow-handshake:-1:"},
+        // The default set is on the parallel port: USB faults would never act.
+        {"--board=sim --sim-fault=bad-loopback", 2,
+         "--sim-fault=bad-loopback cannot act on LPT 1 (0x378)"},
+        {"--board=sim --sim-fault=no-sync --sim-fault=status-error", 2,
+         "--sim-fault=status-error cannot act on LPT 1 (0x378)"},
+        {"--board=sim --sim-fault=slow-handshake program usb", 2, "cannot act on USB 0"},
+        {"--board=sim --sim-fault=dead-handshake usb", 2,
+         "--sim-fault=dead-handshake cannot act on USB 0"},
+        // Faults that can act start the program.
+        {"--board=sim --sim-fault=bad-loopback usb", 0, ""},
+        {"--board=sim --sim-fault=slow-handshake:3 --sim-fault=stuck-data-bit:31:1", 0, ""},
+        {"--board=sim --sim-fault=no-board usb", 0, ""},
+    };
+    for (const auto& c : cases) {
+        ProgramRun r = run(c.args, "20\n");
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.args << "\n" << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << c.args;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qrx

@@ -2,7 +2,9 @@
 // on from the command line (--sim-fault=NAME) or by tests.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qrx::sim {
 
@@ -30,7 +32,13 @@ constexpr int kDefaultSlowHandshakePolls = 600;
 
 // Applies one fault name ("no-board", "slow-handshake[:N]", "dead-handshake",
 // "usb-timeout", "bad-loopback", "status-error", "fpga-bit-count"). False
-// when the name is not one of these.
-bool parseTransportFault(std::string_view text, TransportFaults& faults);
+// when the name is not one of these or its value is bad; for one of these
+// names `problem` (when given) then says what is wrong.
+bool parseTransportFault(std::string_view text, TransportFaults& faults,
+                         std::string* problem = nullptr);
+
+// The names of the faults switched on in `faults` that cannot act on a board
+// reached through the USB interface (usb) or the parallel port (!usb).
+std::vector<std::string> faultsIdleOnTransport(const TransportFaults& faults, bool usb);
 
 }  // namespace qrx::sim

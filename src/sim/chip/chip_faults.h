@@ -2,6 +2,7 @@
 // line (--sim-fault=NAME) or by tests.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "sim/sim_options.h"
@@ -13,7 +14,8 @@ namespace qrx::sim {
 // (bit N of every instruction word of channel C), "wrong-rom-word:A[:WORD]"
 // (coefficient ROM address A answers WORD, default its complement), and
 // "no-sync" (the board never sees a sync start). False for other names or
-// values out of range.
-bool parseChipFault(std::string_view text, SimFaults& faults);
+// values out of range; for one of these names `problem` (when given) then
+// says what is wrong with its values.
+bool parseChipFault(std::string_view text, SimFaults& faults, std::string* problem = nullptr);
 
 }  // namespace qrx::sim
