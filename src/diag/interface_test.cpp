@@ -30,14 +30,20 @@ void runInterfaceTest(DiagTarget& target) {
     bool passed = true;
     target.writeChip(kChipModeRegister, 0);
 
+    // After an access error (its box already shown) the reads say nothing
+    // about the data lines: the test ends there.
+    auto accessFailed = [&] { return target.board.boardErrorLatch(); };
     const std::uint32_t fixedRead = writeAndReadBack(target, kFixedPattern);
-    if (fixedRead != kFixedPattern) {
+    if (accessFailed()) {
+        passed = false;
+    } else if (fixedRead != kFixedPattern) {
         console.print(kFixedPatternError, static_cast<unsigned long>(fixedRead));
         passed = false;
     }
-    for (int bit = 0; bit < 32; ++bit) {
+    for (int bit = 0; bit < 32 && !accessFailed(); ++bit) {
         const std::uint32_t written = std::uint32_t{1} << bit;
         const std::uint32_t read = writeAndReadBack(target, written);
+        if (accessFailed()) break;
         if (read != written) {
             console.print(kWalkingOneError, static_cast<unsigned long>(written),
                           static_cast<unsigned long>(read));

@@ -73,6 +73,9 @@ void runTestMenu(Console& console, BoardAccess& board, std::int16_t boardPort,
         if (selection < 0 || selection >= static_cast<int>(kItems.size())) continue;
         console.clearScreen();
         console.moveCursor(5, 5);
+        // Each item is a command of its own: a board error of an earlier one
+        // must not leave this one without its error box.
+        board.clearBoardErrorLatch();
         kItems[static_cast<std::size_t>(selection)].action(target);
     }
 }

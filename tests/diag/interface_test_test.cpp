@@ -82,17 +82,22 @@ TEST(InterfaceTestFaults, StuckHighLineSpoilsEveryOtherWalkingOne) {
     EXPECT_EQ(bench.console.transcript(), expected + "Press a key");
 }
 
-TEST(InterfaceTestFaults, MissingBoardFailsWithOneErrorBoxAndNoSuccess) {
-    SimBench bench(sim::ChipType::Qrv7431);
-    bench.transportFaults.noBoard = true;
-    bench.console.addKey('x');
-    DiagTarget target = bench.target();
+TEST(InterfaceTestFaults, MissingBoardStopsAtTheFirstAccessErrorWithOneBox) {
+    for (std::int16_t port : {kLpt1, kUsbBoard0}) {
+        SCOPED_TRACE(port);
+        SimBench bench(sim::ChipType::Qrv7431, {}, port,
+                       port == kUsbBoard0 ? ChipClock::Stopped : ChipClock::Running);
+        bench.transportFaults.noBoard = true;
+        bench.console.addKey('x');
+        DiagTarget target = bench.target();
 
-    runInterfaceTest(target);
+        runInterfaceTest(target);
 
-    EXPECT_EQ(bench.console.transcript().find("Success!"), std::string::npos);
-    EXPECT_EQ(bench.console.messageBoxes().size(), 1u);
-    EXPECT_TRUE(bench.console.scriptEmpty());
+        // No "R/W error" lines for values never written, no "Success!".
+        EXPECT_EQ(bench.console.transcript(), "Press a key");
+        EXPECT_EQ(bench.console.messageBoxes().size(), 1u);
+        EXPECT_TRUE(bench.console.scriptEmpty());
+    }
 }
 
 }  // namespace

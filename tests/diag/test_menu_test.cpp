@@ -96,5 +96,21 @@ TEST(TestMenu, RunsItemsInTurnOnTheGivenPort) {
     EXPECT_TRUE(bench.console.messageBoxes().empty());
 }
 
+// A board error of one item does not silence the next: each reports its own.
+TEST(TestMenu, EachItemReportsItsOwnBoardError) {
+    SimBench bench(sim::ChipType::Qrv7431);
+    bench.transportFaults.noBoard = true;
+    bench.console.addLines({"1"}).addKey('x');
+    bench.console.addLines({"1"}).addKey('x');
+    bench.console.addLine("0");
+    CommonConfig common;
+    common.targetDevice = 1;
+
+    runTestMenu(bench.console, *bench.access, kLpt1, 0, common);
+
+    EXPECT_EQ(bench.console.messageBoxes().size(), 2u);
+    EXPECT_TRUE(bench.console.scriptEmpty());
+}
+
 }  // namespace
 }  // namespace qrx::test
