@@ -171,9 +171,11 @@ int runMenus(const CommandLine& cl) {
         // The board layer reports through the console: it goes first.
         BoardAccess board(*console, clock, *boardStack.ports, *boardStack.usb);
         MainLoopDevices devices{clock, &board, plot};
+        devices.simulatedBoard = cl.board == BoardChoice::Simulated;
         std::thread consoleThread([&] {
             try {
-                console->setTitle("QRX74310 Eval Board console");
+                console->setTitle(std::string("QRX74310 Eval Board console") +
+                                  std::string(devices.simulatedBoard ? kSimulatedMark : ""));
                 console->clearScreen();
                 code = mainLoop(*console, devices, cl.target);
             } catch (const ConsoleInputEnded&) {

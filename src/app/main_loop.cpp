@@ -9,19 +9,19 @@
 #include "board/board_access.h"
 #include "board/board_commands.h"
 #include "board/program_board.h"
-#include "menus/agc_menu.h"
-#include "menus/board_menu.h"
 #include "config/channel_file.h"
-#include "menus/channel_menu.h"
 #include "config/common_file.h"
 #include "config/config_set_paths.h"
+#include "diag/test_menu.h"
+#include "measure/data_capture.h"
+#include "measure/run_display.h"
+#include "menus/agc_menu.h"
+#include "menus/board_menu.h"
+#include "menus/channel_menu.h"
 #include "menus/data_path_menu.h"
 #include "menus/level_detector_menu.h"
 #include "menus/output_menu.h"
 #include "menus/sync_menu.h"
-#include "diag/test_menu.h"
-#include "measure/data_capture.h"
-#include "measure/run_display.h"
 #include "regcalc/register_files.h"
 #include "ui/titles.h"
 
@@ -78,7 +78,7 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
             BoardMenuHooks hooks;
             hooks.updateTitles = [&](std::int16_t port, std::int16_t device,
                                      const std::string& name) {
-                updateTitles(console, devices.plot, port, device, name);
+                updateTitles(console, devices.plot, port, device, name, devices.simulatedBoard);
             };
             hooks.markUsbNotOpen = [&] {
                 if (devices.board) devices.board->clearUsbState();
@@ -208,7 +208,7 @@ void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devic
 
 void runMainLoopPass(ProgramState& state, Console& console, MainLoopDevices& devices) {
     updateTitles(console, devices.plot, state.common.boardPort, state.common.targetDevice,
-                 baseNameOf(state.configName));
+                 baseNameOf(state.configName), devices.simulatedBoard);
     if (devices.board) devices.board->clearBoardErrorLatch();
     dispatch(state, console, devices);
 }

@@ -19,6 +19,7 @@ struct MainLoopDevices {
     Clock& clock;
     BoardAccess* board = nullptr;  // null only where no board command runs (tests)
     PlotSurface* plot = nullptr;   // null when there is no plot window
+    bool simulatedBoard = false;   // the titles say so
 };
 
 // The start of the main loop: defaults, the set named by `configName` (an

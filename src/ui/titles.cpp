@@ -29,21 +29,21 @@ std::string portText(std::int32_t boardPort) {
 }
 
 std::string plotWindowTitle(std::int32_t boardPort, std::int16_t targetDevice,
-                            std::string_view baseName) {
+                            std::string_view baseName, bool simulated) {
     return modelText(targetDevice) + " Eval Board - " + portText(boardPort) + " - " +
-           std::string(baseName);
+           std::string(baseName) + std::string(simulated ? kSimulatedMark : "");
 }
 
 std::string consoleTitle(std::int32_t boardPort, std::int16_t targetDevice,
-                         std::string_view baseName) {
+                         std::string_view baseName, bool simulated) {
     return modelText(targetDevice) + " Eval Board Console - " + portText(boardPort) + " - " +
-           std::string(baseName);
+           std::string(baseName) + std::string(simulated ? kSimulatedMark : "");
 }
 
 void updateTitles(Console& console, PlotSurface* plot, std::int32_t boardPort,
-                  std::int16_t targetDevice, std::string_view baseName) {
-    if (plot) plot->setTitle(plotWindowTitle(boardPort, targetDevice, baseName));
-    console.setTitle(consoleTitle(boardPort, targetDevice, baseName));
+                  std::int16_t targetDevice, std::string_view baseName, bool simulated) {
+    if (plot) plot->setTitle(plotWindowTitle(boardPort, targetDevice, baseName, simulated));
+    console.setTitle(consoleTitle(boardPort, targetDevice, baseName, simulated));
 }
 
 }  // namespace qrx

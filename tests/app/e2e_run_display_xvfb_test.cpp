@@ -87,7 +87,7 @@ class RunDisplayOnX : public ::testing::Test {
         WindowGeometry g;
         std::string info =
             capture("xwininfo -display " + x_.display() + " -name 'QRV7431 Eval Board - LPT 1 " +
-                    "(0x378) - default' 2>/dev/null");
+                    "(0x378) - default (simulated)' 2>/dev/null");
         g.viewable = info.find("Map State: IsViewable") != std::string::npos;
         std::istringstream lines(info);
         for (std::string line; std::getline(lines, line);) {

@@ -211,6 +211,9 @@ TEST_F(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     EXPECT_EQ(rows[3].substr(35, 9), "MAIN MENU");
     EXPECT_EQ(rows[21].substr(5, 9), "(20) Exit");
     EXPECT_EQ(rows[24].substr(19, 12), "Version 1.21");
+    // The terminal's title says which board this is.
+    EXPECT_EQ(tmux("display-message -p -t e2e '#{pane_title}'"),
+              "QRV7431 Eval Board Console - LPT 1 (0x378) - default (simulated)\n");
     // The screen is painted intense white on blue: the colours are set at
     // the top and never reset on the way down.
     std::string coloured = tmux("capture-pane -p -e -t e2e");

@@ -214,15 +214,20 @@ TEST(Titles, ModelAndPortTexts) {
     for (const auto& c : cases) {
         MemoryConsole console;
         MemoryPlotSurface plot;
-        updateTitles(console, &plot, c.port, c.device, "default");
+        updateTitles(console, &plot, c.port, c.device, "default", false);
         ASSERT_EQ(console.titles().size(), 1u);
         EXPECT_EQ(console.titles().back(), c.console);
         ASSERT_EQ(plot.titles().size(), 1u);
         EXPECT_EQ(plot.titles().back(), c.plot);
     }
     MemoryConsole console;
-    updateTitles(console, nullptr, 888, 0, "rx1");
+    updateTitles(console, nullptr, 888, 0, "rx1", false);
     EXPECT_EQ(console.titles().back(), "QRX74310 Eval Board Console - LPT 1 (0x378) - rx1");
+    // The simulated board is named in both titles.
+    MemoryPlotSurface plot;
+    updateTitles(console, &plot, -3, 1, "rx1", true);
+    EXPECT_EQ(console.titles().back(), "QRV7431 Eval Board Console - USB 3 - rx1 (simulated)");
+    EXPECT_EQ(plot.titles().back(), "QRV7431 Eval Board - USB 3 - rx1 (simulated)");
 }
 
 }  // namespace
