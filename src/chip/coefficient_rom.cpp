@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace qrx::sim {
+namespace qrx {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::uint32_t romWord(unsigned address) {
     return i < kResamplerHalf.size() ? kResamplerHalf[i] : kResamplerCentre;
 }
 
-}  // namespace qrx::sim
+}  // namespace qrx

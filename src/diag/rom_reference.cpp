@@ -1,60 +1,31 @@
 #include "diag/rom_reference.h"
 
-#include <array>
+#include "chip/coefficient_rom.h"
 
 namespace qrx {
 namespace {
 
-// Coefficient addresses 0 to 39: bypasses and the halfband filters.
-constexpr std::array<std::uint32_t, 40> kHalfbands = {
-    0x00000000, 0x7FFFFC00, 0x00000000, 0x80000400, 0x00000000, 0x40000000, 0xFBFE4000, 0x24010000,
-    0x3FFE8000, 0x00C25000, 0xF9B93000, 0x25840000, 0x3FFF0000, 0xFFD53800, 0x0195A800, 0xF83FE000,
-    0x26548000, 0x3FFE8000, 0x000C6800, 0xFF832000, 0xFD896000, 0xF70D6000, 0x26EC8000, 0x40000000,
-    0xFFF4A000, 0x00525800, 0xFEB32000, 0x03E92000, 0xF581A000, 0x279B0000, 0x40000000, 0xFFE94400,
-    0x00A4B400, 0xFD664000, 0x07D24000, 0xEB034000, 0x4F360000, 0xFFAA2400, 0x032B6000, 0xF07F4000,
+// The address ranges the memory test reads, in its order: the bypasses and
+// halfbands, the 45-degree phasors, the resampler prototype's first half, and
+// its mirror image read downwards.
+struct RomRange {
+    int first;
+    int last;  // inclusive; below first to read downwards
 };
-
-// Coefficient addresses 48 to 62: the 45-degree phasors.
-constexpr std::array<std::uint32_t, 15> kPhasors = {
-    0x7FFFFC00, 0x00000000, 0x5A827800, 0x5A827800, 0x00000000, 0x7FFFFC00, 0xA57D8800, 0x5A827800,
-    0x80000400, 0x00000000, 0xA57D8800, 0xA57D8800, 0x00000000, 0x80000400, 0x5A827800,
-};
-
-// The resampler prototype, first half, from coefficient address 288.
-constexpr std::array<std::uint32_t, 95> kResampler = {
-    0x00400000, 0x00691000, 0x007A9000, 0x008C9000, 0x009ED000, 0x00B0E000, 0x00C23000, 0x00D24000,
-    0x00E09000, 0x00ECC000, 0x00F62000, 0x00FBC000, 0x00FCB000, 0x00F97000, 0x00EFF000, 0x00E05000,
-    0x00C98000, 0x00AAD000, 0x0083B000, 0x00537000, 0x0019A000, 0xFFD59000, 0xFF86F000, 0xFF2D9000,
-    0xFEC93000, 0xFE59C000, 0xFDDF8000, 0xFD5A6000, 0xFCCB0000, 0xFC31F000, 0xFB900000, 0xFAE60000,
-    0xFA354000, 0xF97F0000, 0xF8C4C000, 0xF8088000, 0xF74C4000, 0xF691C000, 0xF5DB8000, 0xF52C0000,
-    0xF4860000, 0xF3EC0000, 0xF3614000, 0xF2E88000, 0xF284C000, 0xF2398000, 0xF2094000, 0xF1F7C000,
-    0xF2080000, 0xF23C8000, 0xF298C000, 0xF31F0000, 0xF3D28000, 0xF4B50000, 0xF5C90000, 0xF7104000,
-    0xF88C4000, 0xFA3E8000, 0xFC27C000, 0xFE48C000, 0x00A14000, 0x03314000, 0x05F7C000, 0x08F40000,
-    0x0C240000, 0x0F860000, 0x13170000, 0x16D40000, 0x1ABA0000, 0x1EC50000, 0x22F10000, 0x273A0000,
-    0x2B990000, 0x300A0000, 0x34880000, 0x390C0000, 0x3D910000, 0x420F0000, 0x46820000, 0x4AE20000,
-    0x4F2A0000, 0x53520000, 0x57540000, 0x5B2B0000, 0x5ED00000, 0x623E0000, 0x656E0000, 0x685D0000,
-    0x6B050000, 0x6D620000, 0x6F700000, 0x712C0000, 0x72920000, 0x73A10000, 0x74560000,
-};
-
-constexpr std::uint16_t kHalfbandStart = 0;
-constexpr std::uint16_t kPhasorStart = 48;
-constexpr std::uint16_t kResamplerStart = 288;
-// The prototype is symmetric: word i is stored again at 479 - i.
-constexpr std::uint16_t kResamplerMirrorEnd = 479;
+constexpr RomRange kTestOrder[] = {{0, 39}, {48, 62}, {288, 382}, {479, 385}};
 
 }  // namespace
 
 std::vector<RomCheck> romReferenceChecks() {
     std::vector<RomCheck> checks;
-    checks.reserve(kHalfbands.size() + kPhasors.size() + 2 * kResampler.size());
-    for (std::size_t i = 0; i < kHalfbands.size(); ++i)
-        checks.push_back({static_cast<std::uint16_t>(kHalfbandStart + i), kHalfbands[i]});
-    for (std::size_t i = 0; i < kPhasors.size(); ++i)
-        checks.push_back({static_cast<std::uint16_t>(kPhasorStart + i), kPhasors[i]});
-    for (std::size_t i = 0; i < kResampler.size(); ++i)
-        checks.push_back({static_cast<std::uint16_t>(kResamplerStart + i), kResampler[i]});
-    for (std::size_t i = 0; i < kResampler.size(); ++i)
-        checks.push_back({static_cast<std::uint16_t>(kResamplerMirrorEnd - i), kResampler[i]});
+    for (const RomRange& r : kTestOrder) {
+        const int step = r.last >= r.first ? 1 : -1;
+        for (int a = r.first;; a += step) {
+            const auto address = static_cast<std::uint16_t>(a);
+            checks.push_back({address, romWord(address)});
+            if (a == r.last) break;
+        }
+    }
     return checks;
 }
 
