@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/atomic_text_file.h"
+#include "base/atomic_file.h"
 #include "board/progress_line.h"
 #include "ui/prompts.h"
 #include "ui/screen_furniture.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "base/atomic_text_file.h"
+#include "base/atomic_file.h"
 #include "board/progress_line.h"
 #include "measure/data_capture.h"
 #include "ui/prompts.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "base/atomic_text_file.h"
+#include "base/atomic_file.h"
 #include "measure/plot_palette.h"
 #include "measure/power_transform.h"
 
