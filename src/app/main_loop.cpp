@@ -122,7 +122,10 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
         case 111:
             state.common.boardSelect = 0;
             if (devices.board) {
-                CaptureContext context{console, *devices.board, {}};
+                CaptureContext context{console, *devices.board, {}, [&state, &console] {
+                                           return channelOutputRate(console, 3, state.common,
+                                                                    state.channels);
+                                       }};
                 dataCaptureMenu(context, state.common.boardPort, 0, state.common, state.commonLower,
                                 state.commonUpper, state.sweepSettings);
             }

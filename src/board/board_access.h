@@ -40,6 +40,8 @@ class BoardAccess {
     static constexpr int kRegChipReadAddress = 19;
     static constexpr int kRegCaptureData = 32;
     static constexpr int kRegStatus = 1;
+    // 16-bit words of the board's sample memory (87381 samples of 3 bytes).
+    static constexpr long kCaptureMemoryWords = 1L << 18;
 
     BoardAccess(Console& console, Clock& clock, PortIoProvider& ports, UsbDeviceProvider& usb);
     ~BoardAccess();

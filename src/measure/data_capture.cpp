@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "board/progress_line.h"
+#include "measure/capture_wait.h"
 #include "ui/prompts.h"
 #include "ui/screen_furniture.h"
 
@@ -131,6 +132,34 @@ void polyphaseMode(Console& console, CommonConfig& common, const CommonLimits& l
     promptShort(console, common.polyphaseMode, lower.polyphaseMode, upper.polyphaseMode);
 }
 
+// The groups of T / K that the board really captures: its length field
+// has 20 bits and its memory 2^18 words. The others are never captured, so
+// they are not read.
+long capturedGroups(Console& console, long wanted, std::uint32_t last, int outputs, int bytes) {
+    const long onBoard = static_cast<long>(last & 0xFFFFFu) + 1;
+    long fit = (onBoard + outputs - 1) / outputs;
+    const long memory = BoardAccess::kCaptureMemoryWords / (static_cast<long>(outputs) * bytes);
+    if (fit > memory) fit = memory;
+    if (wanted <= fit) return wanted;
+    console.print(
+        "Only %ld of the %ld sample groups asked for are captured; data.imp holds those.\n", fit,
+        wanted);
+    return fit;
+}
+
+// True once the board has captured every group to be read. Otherwise the
+// file is not written: reading on would give words never captured.
+bool captureFilled(CaptureContext& context, std::int16_t port, std::int16_t select, int mask,
+                   long groups) {
+    const double rate = context.outputRate ? context.outputRate() : 0.0;
+    Console& console = context.console;
+    const CaptureWaitResult result =
+        waitForCaptureComplete(context.board, port, select, captureWaitLimitMs(groups, rate),
+                               [&console] { return console.abortKeyAvailable(); });
+    if (result == CaptureWaitResult::TimedOut) reportCaptureNotFilled(console, mask);
+    return result == CaptureWaitResult::Complete;
+}
+
 }  // namespace
 
 std::uint32_t captureOutputBits(int outputCount) {
@@ -168,12 +197,18 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
                   kCaptureModes[k - 1], bytes * 8);
 
     board.writeBoardRegister(port, select, 3, static_cast<std::uint16_t>(word));
+    // Only a rising edge of bit 0 arms: an earlier capture may have left it set.
+    board.writeBoardRegister(port, select, 1, 0);
     board.writeBoardRegister(port, select, 1, 1);
     if (request.writeInputRegister)
         board.writeChipRegister(port, select, 0xF807, request.upInputWord);
     SampleSlots slots{};
     board.readSamples(common.boardPort, common.boardSelect, bytes, 0, slots, true);
     if (board.waitForSync(port, select, 3000) != 0) return 1;
+
+    const int mask = static_cast<int>((word >> 10) & 0xF);
+    const long groups = capturedGroups(context.console, request.totalSamples / k, last, k, bytes);
+    if (groups > 0 && !captureFilled(context, port, select, mask, groups)) return 1;
 
     AtomicTextFile file(inDirectory(context, "data.imp"));
     if (!file.open()) {
@@ -185,8 +220,6 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
     for (int i = 0; i < 6; ++i) std::fprintf(out, "%% comment\n");
 
     board.writeBoardRegister(port, select, 1, 2);
-    const int mask = static_cast<int>((word >> 10) & 0xF);
-    const long groups = request.totalSamples / k;
     std::optional<ProgressLine> progress;
     if (groups >= kProgressThreshold)
         progress.emplace(context.console, "Reading captured samples", groups);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "board/board_access.h"
@@ -21,6 +22,9 @@ struct CaptureContext {
     Console& console;
     BoardAccess& board;
     std::filesystem::path directory;
+    // Samples per second of an output, asked when a capture waits for its
+    // samples (how long to wait); none or 0 when not known.
+    std::function<double()> outputRate = {};
 };
 
 // Runs the menu until 0 is entered. sweep receives its start values on the
@@ -43,8 +47,9 @@ std::uint32_t captureWord(std::int32_t totalSamples, int outputCount, int bytesP
 // Output enable bits 13..10 for K = 1..4 outputs (D first).
 std::uint32_t captureOutputBits(int outputCount);
 
-// Steps 4 to 15 of a capture: board set-up, sync wait, data.imp. Returns 0
-// when the file was written.
+// Steps 4 to 15 of a capture: board set-up (armed from a known state), sync
+// wait, a wait for the capture to fill, data.imp. Returns 0 when the file
+// was written; a capture that did not fill writes no file.
 int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t select,
                   const CommonConfig& common, const CaptureRequest& request);
 

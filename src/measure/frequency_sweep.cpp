@@ -118,7 +118,7 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
         f += settings.stepSize;
         if (progress) progress->update(++done);
         // The key ends the sweep but stays for the next console read.
-        if (console.keyAvailable()) break;
+        if (console.abortKeyAvailable()) break;
     }
     if (progress) progress->finish();
     if (!file.commit()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "measure/capture_wait.h"
 #include "measure/power_plot.h"
 #include "regcalc/channel_registers.h"
 #include "regcalc/signal_path.h"
@@ -88,9 +89,7 @@ class RunDisplay {
         plot_.keySlot.store(0);
         s_.spectrum.waterfallRow = -1;
 
-        CompositeDecimation path =
-            compositeDecimation(devices_.console, 3, common_, config_.channels, false);
-        double outputRate = config_.channels[path.sourceChannel].sampleRate / path.decimation;
+        const double outputRate = channelOutputRate(devices_.console, 3, common_, config_.channels);
         s_.span = outputRate * polyphaseFactor(common_.polyphaseMode);
         s_.binNbw = s_.span * kNbwFactor;
 
@@ -235,7 +234,32 @@ class RunDisplay {
         if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 0))) return false;
         if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 2))) return false;
         waitMs(1);
-        return true;
+        return blockCaptured();
+    }
+
+    // Waits until the board holds the whole block, answering keys meanwhile:
+    // an output that carries no data would otherwise hold every sample read.
+    // A block that does not come ends the run with its message.
+    bool blockCaptured() {
+        Console& console = devices_.console;
+        // Keys typed at a terminal or in the window; a script's lines stay
+        // one per frame.
+        const auto keyWaiting = [&] {
+            if (!console.abortKeyAvailable() && plot_.keySlot.load() == 0) return false;
+            handlePlotKey(s_, console, plot_);
+            return s_.exitRequest;
+        };
+        const int mask = static_cast<int>((s_.captureWord >> 10) & 0xF);
+        switch (waitForCaptureComplete(board_, port(), select(),
+                                       captureWaitLimitMs(kSpectrumLength, s_.span), keyWaiting)) {
+            case CaptureWaitResult::Complete:
+                return true;
+            case CaptureWaitResult::TimedOut:
+                reportCaptureNotFilled(console, mask);
+                return false;
+            default:
+                return false;
+        }
     }
 
     bool batch() {
@@ -279,6 +303,12 @@ class LeaveRun {
 };
 
 }  // namespace
+
+double channelOutputRate(Console& console, int channel, const CommonConfig& common,
+                         const std::array<ChannelConfig, kChannelCount>& channels) {
+    const CompositeDecimation path = compositeDecimation(console, channel, common, channels, false);
+    return channels[path.sourceChannel].sampleRate / path.decimation;
+}
 
 int polyphaseFactor(int polyphaseMode) {
     switch (polyphaseMode) {

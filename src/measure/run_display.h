@@ -43,6 +43,10 @@ int runAndDisplay(RunDisplayState& state, const RunDisplayConfig& config,
 // window's key slot, and updates the state.
 void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot);
 
+// Samples per second at the output of a channel: the sample rate of the
+// front end that feeds it over the composite decimation.
+double channelOutputRate(Console& console, int channel, const CommonConfig& common,
+                         const std::array<ChannelConfig, kChannelCount>& channels);
 // "Output A" ... by polyphase mode and selected output.
 const char* outputLabel(int polyphaseMode, int selectedOutput);
 // Capture enable bits 13..10 by polyphase mode and selected output.

@@ -1,7 +1,8 @@
 // The console when stdin is not a terminal: the screen is kept in memory and
 // its changed rows are printed as plain text whenever input is read, so a
 // session reads like a log. Input comes line by line; every key wait,
-// message boxes included, takes one line (see keysForLine). Message boxes
+// message boxes included, takes one line (see keysForLine), while the poll
+// of long work for an abort key takes none. Message boxes
 // also go to the error stream as "[caption] text". End of input throws
 // ConsoleInputEnded. This makes the program scriptable:
 //   printf '10\n20\n' | qrx-eval
@@ -35,6 +36,8 @@ class LineConsole : public Console {
     void write(std::string_view text) override { grid_.write(text); }
     std::string readLine(int size) override;
     bool keyAvailable() override;
+    // Only keys left from a line already taken as keys; never a script line.
+    bool abortKeyAvailable() override { return !pendingKeys_.empty(); }
     int readKey() override;
     void sleepMs(std::int16_t milliseconds) override;
     void discardPendingInput() override { pendingKeys_.clear(); }

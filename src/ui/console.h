@@ -45,6 +45,11 @@ public:
     // size > 256 prints "too many characters\n" and throws ProgramExit{1}.
     virtual std::string readLine(int size) = 0;
     virtual bool keyAvailable() = 0;
+    // The poll of long work that a key cuts short (a sweep, a wait for a
+    // capture). Unlike keyAvailable it never counts a line of a script as a
+    // key press, so a script's later lines reach the prompts they were
+    // written for; on a terminal the two are the same.
+    virtual bool abortKeyAvailable() { return keyAvailable(); }
     // Next key as one byte; an extended key arrives as 224, then its scan code.
     virtual int readKey() = 0;
     virtual void sleepMs(std::int16_t milliseconds) = 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace qrx {
 namespace {
@@ -120,6 +121,20 @@ TEST_F(EndToEndLineMode, SimulatorFaultsThatCannotWorkAreRefusedAtStart) {
             EXPECT_EQ(r.out, "") << c.args;
         }
     }
+}
+
+// The sweep polls for a key after every step; the script's next line (the
+// answer to the message after the sweep) must not count as one.
+TEST_F(EndToEndLineMode, ScriptedSweepRunsToItsStopFrequency) {
+    // A slow clock keeps the simulated chip's work small; the levels do not matter here.
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 100000\n";
+    ProgramRun r = run("--board=sim", "11\n3\n\n\n0\n50000\n10000\n0\n\n0\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream in(dir_ / "sweep.imp");
+    std::vector<double> frequencies;
+    for (std::string line; std::getline(in, line);)
+        if (line[0] != '%') frequencies.push_back(std::stod(line));
+    EXPECT_EQ(frequencies, (std::vector<double>{0, 10000, 20000, 30000, 40000, 50000}));
 }
 
 }  // namespace

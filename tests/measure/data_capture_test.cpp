@@ -131,11 +131,12 @@ TEST_F(CaptureMenuTest, CaptureSetUpAndFileLength) {
         ASSERT_EQ(lines.size(), 7 + c.dataLines);
         EXPECT_EQ(lines[0], c.header);
         for (int i = 1; i < 7; ++i) EXPECT_EQ(lines[i], "% comment");
-        // Arm, then read-out.
+        // Arm from a known state, then read-out.
         auto control = board.writesTo(1);
-        ASSERT_EQ(control.size(), 2u);
-        EXPECT_EQ(control[0].second, 1);
-        EXPECT_EQ(control[1].second, 2);
+        ASSERT_EQ(control.size(), 3u);
+        EXPECT_EQ(control[0].second, 0);
+        EXPECT_EQ(control[1].second, 1);
+        EXPECT_EQ(control[2].second, 2);
     }
 }
 
@@ -177,14 +178,14 @@ TEST_F(CaptureMenuTest, SelectionThatIsNotANumberStartsNothing) {
     // A capture, then Enter alone and "x" at the selection: no second
     // capture (it would write data.imp again).
     runMenu({"2", "4", "2", "", "x"});
-    EXPECT_EQ(board.writesTo(1).size(), 2u);
+    EXPECT_EQ(board.writesTo(1).size(), 3u);
     EXPECT_TRUE(console.scriptEmpty());
 }
 
 TEST_F(CaptureMenuTest, UnconvertibleEntryAtAPromptKeepsThePreviousOneInTheSameVisit) {
     // "x" keeps T = 4 and "?" keeps K = 2.
     runMenu({"2", "4", "2", "2", "x", "?"});
-    EXPECT_EQ(board.writesTo(1).size(), 4u);
+    EXPECT_EQ(board.writesTo(1).size(), 6u);
     EXPECT_EQ(dataLines().size(), 7u + 4u);
     EXPECT_EQ(board.regs[3], 0x0C20);
 }
@@ -195,6 +196,47 @@ TEST_F(CaptureMenuTest, SyncAbsentEndsWithoutAFile) {
     ASSERT_EQ(console.messageBoxes().size(), 1u);
     EXPECT_EQ(console.messageBoxes()[0].caption, "SYNCD not present");
     EXPECT_FALSE(std::filesystem::exists(directory / "data.imp"));
+}
+
+TEST_F(CaptureMenuTest, CaptureThatDoesNotFillWritesNoFile) {
+    board.captureFills = false;
+    runMenu({"2", "10", "2"});
+    ASSERT_EQ(console.messageBoxes().size(), 1u);
+    EXPECT_EQ(console.messageBoxes()[0].caption, "Capture data not present");
+    EXPECT_EQ(console.messageBoxes()[0].text,
+              "Samples did not arrive on outputs SD1D, SD1C.\n"
+              "Verify device configuration and try again.");
+    EXPECT_FALSE(std::filesystem::exists(directory / "data.imp"));
+    // Nothing that was never captured is read.
+    EXPECT_TRUE(board.writesTo(1).size() == 2u && board.captureWords.empty());
+}
+
+TEST_F(CaptureMenuTest, GroupsTheBoardDoesNotCaptureAreNotRead) {
+    struct Case {
+        std::string name;
+        std::string total;
+        std::string outputs;
+        int bytes;
+        std::size_t dataLines;
+        bool cut;  // the console says fewer were captured
+    };
+    const std::vector<Case> cases = {
+        // 2^18 words of memory hold 65536 samples of 4 bytes.
+        {"MemoryFullAt4Bytes", "87381", "1", 4, 65536, true},
+        {"MemoryFullFourOutputs", "87381", "4", 4, 4 * 16384, true},
+        // The length field has 20 bits: 2^20 + 10 asks the board for 10.
+        {"LengthBeyond20Bits", "1048586", "1", 3, 10, true},
+        {"AllFit", "87381", "1", 3, 87381, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        common.captureBytesPerSample = static_cast<std::int16_t>(c.bytes);
+        console.log.clear();
+        runMenu({"2", c.total, c.outputs});
+        EXPECT_EQ(dataLines().size(), 7 + c.dataLines);
+        EXPECT_EQ(console.log.find("sample groups asked for are captured") != std::string::npos,
+                  c.cut);
+    }
 }
 
 TEST_F(CaptureMenuTest, UnwritableDataFileIsReported) {
@@ -415,12 +457,24 @@ TEST_F(CaptureOnSimTest, DefaultChainWithNcoAtZeroGivesTheDcWord) {
         CaptureRequest request;
         request.totalSamples = 100;
         request.outputCount = 1;
-        ASSERT_EQ(captureToFile(context, common.boardPort, 0, common, request), 0)
-            << console.dump();
-        auto lines = fileLines(directory / "data.imp");
-        ASSERT_EQ(lines.size(), 107u);
-        for (std::size_t i = 7; i < lines.size(); ++i)
-            EXPECT_EQ(numbers(lines[i]), std::make_pair(777586688.0, 0.0)) << i;
+        // The second capture follows one that was armed and never read out
+        // (as after "SYNCD not present"): the arm bit is still set.
+        for (bool leftArmed : {false, true}) {
+            SCOPED_TRACE(leftArmed);
+            if (leftArmed) {
+                access->writeBoardRegister(port, 0, 2, 9);
+                access->writeBoardRegister(port, 0, 1, 0);
+                access->writeBoardRegister(port, 0, 1, 1);
+                clock.sleepMs(1);
+                access->readBoardRegister(port, 0, 1);  // its 10 samples are in by now
+            }
+            ASSERT_EQ(captureToFile(context, common.boardPort, 0, common, request), 0)
+                << console.dump();
+            auto lines = fileLines(directory / "data.imp");
+            ASSERT_EQ(lines.size(), 107u);
+            for (std::size_t i = 7; i < lines.size(); ++i)
+                EXPECT_EQ(numbers(lines[i]), std::make_pair(777586688.0, 0.0)) << i;
+        }
     }
 }
 

@@ -277,6 +277,46 @@ TEST_F(RunDisplayTest, SyncAbsentEndsTheRunWithItsMessage) {
     EXPECT_EQ(frames, 0);
 }
 
+TEST_F(RunDisplayTest, OutputWithoutDataEndsTheRunWithItsMessage) {
+    board.captureFills = false;
+    exitAfter(3);  // only if the run went on regardless
+    EXPECT_EQ(run(), 100);
+    ASSERT_EQ(console.messageBoxes().size(), 1u);
+    EXPECT_EQ(console.messageBoxes()[0].caption, "Capture data not present");
+    EXPECT_EQ(console.messageBoxes()[0].text,
+              "Samples did not arrive on output SD1D.\n"
+              "Verify device configuration and try again.");
+    EXPECT_EQ(frames, 0);
+    EXPECT_FALSE(plot.visible());
+    // No sample of the block that never came was read.
+    EXPECT_EQ(board.counter, 0x0100);
+}
+
+TEST_F(RunDisplayTest, KeysAreAnsweredWhileABlockIsAwaited) {
+    struct Case {
+        std::string name;
+        std::function<void()> pressNine;
+    };
+    const std::vector<Case> cases = {
+        {"Window", [this] { plot.keySlot = '9'; }},
+        {"Console", [this] { console.addKey('9'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board.captureFills = false;
+        board.statusReads = 0;
+        constexpr int kPressedAt = 50;
+        board.onStatusRead = [&](int reads) {
+            if (reads == kPressedAt) c.pressNine();
+        };
+        EXPECT_EQ(run(), 100);
+        EXPECT_TRUE(console.messageBoxes().empty());
+        EXPECT_EQ(frames, 0);
+        // Taken before the next poll of the board, one millisecond later.
+        EXPECT_EQ(board.statusReads, kPressedAt);
+    }
+}
+
 TEST_F(RunDisplayTest, FailingBoardEndsTheRunWithOneMessage) {
     faults.deadHandshake = true;
     EXPECT_EQ(run(), 100);

@@ -1,10 +1,11 @@
 // A simulated board with scripted answers, for exact register-level checks:
 // plain register storage, chip registers in a map, capture words from a list
-// (then counting up), a sync flag, and magnitude words for register 18.
+// (then counting up), sync and capture-complete flags, and magnitude words for register 18.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -17,7 +18,11 @@ class ScriptedBoard : public sim::SimBoard {
   public:
     std::uint16_t readRegister(unsigned reg) override {
         if (reg == 32) return nextCaptureWord();
-        if (reg == 1) return syncPresent ? 0 : 0x4;
+        if (reg == 1) {
+            ++statusReads;
+            if (onStatusRead) onStatusRead(statusReads);
+            return static_cast<std::uint16_t>((syncPresent ? 0 : 0x4) | (captureFills ? 0x2 : 0));
+        }
         if (reg == 18) {
             ++magnitudeReads;
             if (magnitudes.empty()) return 0;
@@ -76,6 +81,12 @@ class ScriptedBoard : public sim::SimBoard {
     std::deque<std::uint16_t> magnitudes;
     std::uint16_t counter = 0x0100;
     bool syncPresent = true;
+    // Status bit 1: the capture armed last is complete.
+    bool captureFills = true;
+    int statusReads = 0;
+    // Called on each status read with the count so far (an operator acting
+    // while the program waits).
+    std::function<void(int)> onStatusRead;
     int magnitudeReads = 0;
 };
 

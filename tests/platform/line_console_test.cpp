@@ -99,6 +99,20 @@ TEST_F(LineConsoleOnPipe, EveryKeyWaitAndMessageBoxTakesOneLine) {
     EXPECT_THROW(c.readKey(), ConsoleInputEnded);
 }
 
+// A sweep polls for a key to stop it; the script's next line is the answer
+// to the prompt after the sweep, not that key.
+TEST_F(LineConsoleOnPipe, AbortPollNeverTakesAScriptLine) {
+    LineConsole& c = start("<up>\n0\n20\n");
+    EXPECT_TRUE(c.keyAvailable());
+    EXPECT_FALSE(c.abortKeyAvailable());
+    EXPECT_EQ(c.readKey(), 224);
+    EXPECT_TRUE(c.abortKeyAvailable());  // the scan code of <up>, a key already typed
+    EXPECT_EQ(c.readKey(), 72);
+    EXPECT_FALSE(c.abortKeyAvailable());
+    EXPECT_EQ(c.readLine(80), "0");
+    EXPECT_EQ(c.readLine(80), "20");
+}
+
 TEST_F(LineConsoleOnPipe, DiscardingTypedAheadKeysKeepsTheRestOfTheScript) {
     LineConsole& c = start("<up>\n9\n20\n");
     EXPECT_EQ(c.readKey(), 224);
