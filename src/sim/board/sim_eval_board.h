@@ -12,7 +12,8 @@
 
 #include "sim/signal/signal_settings.h"
 #include "sim/board/sim_board.h"
-#include "sim/sim_options.h"
+#include "sim/chip/chip_options.h"
+#include "sim/signal/sim_clocks.h"
 
 namespace qrx {
 class Clock;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sim/board/sim_transport_faults.h"
-#include "sim/sim_options.h"
+#include "sim/chip/chip_options.h"
 
 namespace qrx::sim {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/sim_options.h"
+#include "sim/chip/chip_options.h"
 
 namespace qrx::sim {
 

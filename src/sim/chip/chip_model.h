@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "sim/chip/chip_memory.h"
-#include "sim/sim_options.h"
+#include "sim/chip/chip_options.h"
 
 namespace qrx::sim {
 

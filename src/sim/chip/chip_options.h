@@ -1,6 +1,5 @@
-// Settings of the simulated board that are not part of the chip's registers:
-// which chip model it carries, its clock sources, how it starts, and the
-// faults tests can switch on.
+// Settings of the simulated chip that are not part of its registers: which
+// model it is, and the faults tests can switch on.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +23,6 @@ struct SimFaults {
     std::uint32_t wrongRomWord = 0;
     // The board never sees a sync start on any output.
     bool noSync = false;
-};
-
-struct SimClocks {
-    double oscillatorHz = 65e6;
-    double j2Hz = 65e6;
-    double j4Hz = 65e6;
 };
 
 }  // namespace qrx::sim

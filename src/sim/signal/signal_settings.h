@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_options.h"
+#include "sim/signal/sim_clocks.h"
 
 namespace qrx::sim {
 
