@@ -122,10 +122,15 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
         case 111:
             state.common.boardSelect = 0;
             if (devices.board) {
-                CaptureContext context{console, *devices.board, {}, [&state, &console] {
+                CaptureContext context{console,
+                                       *devices.board,
+                                       {},
+                                       [&state, &console] {
                                            return channelOutputRate(console, 3, state.common,
                                                                     state.channels);
-                                       }};
+                                       },
+                                       state.configName,
+                                       &state.channels};
                 dataCaptureMenu(context, state.common.boardPort, 0, state.common, state.commonLower,
                                 state.commonUpper, state.sweepSettings);
             }

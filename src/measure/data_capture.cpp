@@ -1,11 +1,15 @@
 #include "measure/data_capture.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "board/progress_line.h"
+#include "measure/capture_header.h"
 #include "measure/capture_wait.h"
+#include "measure/run_display.h"
 #include "ui/prompts.h"
 #include "ui/screen_furniture.h"
 
@@ -56,6 +60,31 @@ void reportDataFileError(Console& console) {
     console.print("COULD NOT OPEN DATA FILE \n");
     console.print("PRESS A KEY\n");
     console.readKey();
+}
+
+// What data.imp's header says: the capture mode and bits per sample; the
+// set, the date and each captured output's sample rate.
+std::vector<std::string> captureHeader(const CaptureContext& context, const CommonConfig& common,
+                                       int outputCount, int bytesPerSample) {
+    char mode[96];
+    std::snprintf(mode, sizeof mode, "capture mode: %s%d bits per sample",
+                  kCaptureModes[outputCount - 1], bytesPerSample * 8);
+    std::vector<std::string> lines = {mode};
+    if (!context.setName.empty()) lines.push_back("set: " + context.setName);
+    lines.push_back(captureDateLine(std::time(nullptr)));
+    if (context.channels) {
+        std::string rates = "sample rate:";
+        // D first, as the samples are written.
+        for (int n = 0; n < outputCount; ++n) {
+            const int output = 3 - n;
+            char rate[64];
+            std::snprintf(rate, sizeof rate, "%s %c %.10g Hz", n == 0 ? "" : ",", 'A' + output,
+                          channelOutputRate(context.console, output, common, *context.channels));
+            rates += rate;
+        }
+        lines.push_back(rates);
+    }
+    return lines;
 }
 
 void drawMenu(Console& console, const CommonConfig& common) {
@@ -192,9 +221,7 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
     board.writeBoardRegister(port, select, 2, static_cast<std::uint16_t>(last));
     const std::uint32_t word = captureWord(request.totalSamples, k, bytes);
 
-    char header[96];
-    std::snprintf(header, sizeof header, "%% capture mode: %s%d bits per sample",
-                  kCaptureModes[k - 1], bytes * 8);
+    std::vector<std::string> header = captureHeader(context, common, k, bytes);
 
     board.writeBoardRegister(port, select, 3, static_cast<std::uint16_t>(word));
     // Only a rising edge of bit 0 arms: an earlier capture may have left it set.
@@ -216,8 +243,7 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
         return 1;
     }
     std::FILE* out = file.stream();
-    std::fprintf(out, "%s\n", header);
-    for (int i = 0; i < 6; ++i) std::fprintf(out, "%% comment\n");
+    writeCaptureHeader(out, header);
 
     board.writeBoardRegister(port, select, 1, 2);
     std::optional<ProgressLine> progress;

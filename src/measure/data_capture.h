@@ -3,12 +3,15 @@
 // edits the capture settings (bits per sample, polyphase mode).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "board/board_access.h"
+#include "config/channel_config.h"
 #include "config/common_config.h"
 #include "measure/sweep_settings.h"
 #include "ui/console.h"
@@ -17,7 +20,8 @@ namespace qrx {
 
 // Where the menu's files go (the current directory when empty), and the
 // board and console it works with. Waits use the board's clock so that a
-// simulated board sees the time pass.
+// simulated board sees the time pass. The set's name and channels, when
+// given, go into the files' headers (with the outputs' sample rates).
 struct CaptureContext {
     Console& console;
     BoardAccess& board;
@@ -25,6 +29,8 @@ struct CaptureContext {
     // Samples per second of an output, asked when a capture waits for its
     // samples (how long to wait); none or 0 when not known.
     std::function<double()> outputRate = {};
+    std::string setName = {};
+    const std::array<ChannelConfig, kChannelCount>* channels = nullptr;
 };
 
 // Runs the menu until 0 is entered. sweep receives its start values on the

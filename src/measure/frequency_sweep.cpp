@@ -1,9 +1,13 @@
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "board/progress_line.h"
+#include "measure/capture_header.h"
 #include "measure/data_capture.h"
 #include "ui/prompts.h"
 
@@ -39,6 +43,24 @@ std::optional<long> sweepSteps(const SweepSettings& s) {
     double steps = std::floor((s.stopFrequency - s.startFrequency) / s.stepSize) + 1;
     if (!(steps < 1e9)) return std::nullopt;
     return static_cast<long>(steps);
+}
+
+// What sweep.imp's header says: what was swept and measured, the set, the
+// date, the rate the NCO words are worked out for, the magnitude's width.
+std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepSettings& s) {
+    char what[160];
+    std::snprintf(what, sizeof what,
+                  "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
+                  "%.10g Hz",
+                  s.startFrequency, s.stopFrequency, s.stepSize);
+    std::vector<std::string> lines = {what};
+    if (!context.setName.empty()) lines.push_back("set: " + context.setName);
+    lines.push_back(captureDateLine(std::time(nullptr)));
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "sample rate: %.10g Hz", s.sampleRate);
+    lines.push_back(rate);
+    lines.push_back("bits per sample: 32 (magnitude word)");
+    return lines;
 }
 
 }  // namespace
@@ -85,7 +107,7 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
         return 1;
     }
     std::FILE* out = file.stream();
-    for (int i = 0; i < 7; ++i) std::fprintf(out, "%% comment\n");
+    writeCaptureHeader(out, sweepHeader(context, settings));
 
     const long dwell = settings.dwellTimeMs >= 1e9
                            ? 1000000000L

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::vector<std::string> fileLines(const std::filesystem::path& file) {
     std::ifstream in(file);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+bool isDateLine(const std::string& line) {
+    return std::regex_match(line, std::regex(R"(% date: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d UTC)"));
 }
 
 std::pair<double, double> numbers(const std::string& line) {
@@ -130,7 +135,8 @@ TEST_F(CaptureMenuTest, CaptureSetUpAndFileLength) {
         auto lines = dataLines();
         ASSERT_EQ(lines.size(), 7 + c.dataLines);
         EXPECT_EQ(lines[0], c.header);
-        for (int i = 1; i < 7; ++i) EXPECT_EQ(lines[i], "% comment");
+        EXPECT_TRUE(isDateLine(lines[1])) << lines[1];
+        for (int i = 2; i < 7; ++i) EXPECT_EQ(lines[i], "% comment");
         // Arm from a known state, then read-out.
         auto control = board.writesTo(1);
         ASSERT_EQ(control.size(), 3u);
@@ -347,7 +353,7 @@ TEST_F(SweepTest, ChipSetUpAndMagnitudeReadsPerModel) {
 
         auto lines = sweepLines();
         ASSERT_EQ(lines.size(), 11u);
-        for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[i], "% comment");
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[i][0], '%') << lines[i];
         for (int step = 0; step < 4; ++step) {
             auto [f, level] = numbers(lines[7 + step]);
             EXPECT_EQ(f, 10000.0 * step);
@@ -476,6 +482,39 @@ TEST_F(CaptureOnSimTest, DefaultChainWithNcoAtZeroGivesTheDcWord) {
                 EXPECT_EQ(numbers(lines[i]), std::make_pair(777586688.0, 0.0)) << i;
         }
     }
+}
+
+TEST_F(CaptureOnSimTest, HeadersNameTheSetTheDateAndTheRates) {
+    programDefaults(1, 888);
+    CaptureContext context{console, *access, directory, {}, "/work/sets/rx-test", &channels};
+    CaptureRequest request;
+    request.totalSamples = 8;
+    request.outputCount = 2;
+    ASSERT_EQ(captureToFile(context, common.boardPort, 0, common, request), 0) << console.dump();
+    auto lines = fileLines(directory / "data.imp");
+    ASSERT_EQ(lines.size(), 7u + 8u);
+    EXPECT_EQ(lines[0], "% capture mode: channels D and C, 24 bits per sample");
+    EXPECT_EQ(lines[1], "% set: /work/sets/rx-test");
+    EXPECT_TRUE(isDateLine(lines[2])) << lines[2];
+    // The defaults decimate 65 MHz by 60 on every channel.
+    EXPECT_EQ(lines[3], "% sample rate: D 1083333.333 Hz, C 1083333.333 Hz");
+    for (int i = 4; i < 7; ++i) EXPECT_EQ(lines[i], "% comment");
+
+    SweepSettings settings = initialSweepSettings(common);
+    settings.startFrequency = 0;
+    settings.stopFrequency = 100000;
+    settings.stepSize = 50000;
+    settings.dwellTimeMs = 1;
+    ASSERT_EQ(runFrequencySweep(context, common.boardPort, 0, common, settings), 0);
+    lines = fileLines(directory / "sweep.imp");
+    ASSERT_EQ(lines.size(), 7u + 3u);
+    EXPECT_EQ(lines[0],
+              "% frequency sweep: level of output D in dB, 0 Hz to 100000 Hz in steps of 50000 Hz");
+    EXPECT_EQ(lines[1], "% set: /work/sets/rx-test");
+    EXPECT_TRUE(isDateLine(lines[2])) << lines[2];
+    EXPECT_EQ(lines[3], "% sample rate: 65000000 Hz");
+    EXPECT_EQ(lines[4], "% bits per sample: 32 (magnitude word)");
+    for (int i = 5; i < 7; ++i) EXPECT_EQ(lines[i], "% comment");
 }
 
 TEST_F(CaptureOnSimTest, DefaultSweepTracesTheChainResponse) {
