@@ -130,8 +130,50 @@ std::optional<int> findParportByBase(const std::string& procDir, std::uint32_t b
     return std::nullopt;
 }
 
-LinuxPortIoProvider::LinuxPortIoProvider(std::string procDir, std::string devDir)
-    : procDir_(std::move(procDir)), devDir_(std::move(devDir)) {}
+namespace {
+
+#ifdef QRX_HAVE_IOPERM
+int kernelDirectAccess(std::uint32_t base) {
+    if (base + kEcr >= 0x10000) return EINVAL;
+    if (ioperm(base, 3, 1) != 0 || ioperm(base + kEcr, 1, 1) != 0) return errno;
+    return 0;
+}
+#endif
+
+// Why opening or claiming a ppdev device failed, in the operator's words.
+std::string deviceProblem(const std::string& device, std::uint32_t base, int error, bool claiming) {
+    const std::string port = " for the parallel port at " + hex(base);
+    switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
+            return "No such device " + device + port +
+                   ": the port is known to the kernel but its ppdev device is missing (sudo "
+                   "modprobe ppdev).";
+        case EACCES:
+        case EPERM:
+            return "No permission to use " + device + port +
+                   ". Members of group lp may use it: sudo usermod -aG lp $USER, then log in "
+                   "again.";
+        case EBUSY:
+            return device + port + " is busy: another program is using the port.";
+        default:
+            return std::string(claiming ? "Cannot claim " : "Cannot open ") + device + port + ": " +
+                   std::strerror(error) + ".";
+    }
+}
+
+}  // namespace
+
+LinuxPortIoProvider::LinuxPortIoProvider(std::string procDir, std::string devDir,
+                                         DirectAccessRequest requestDirectAccess)
+    : procDir_(std::move(procDir)),
+      devDir_(std::move(devDir)),
+      requestDirectAccess_(std::move(requestDirectAccess)) {
+#ifdef QRX_HAVE_IOPERM
+    if (!requestDirectAccess_) requestDirectAccess_ = kernelDirectAccess;
+#endif
+}
 
 LinuxPortIoProvider::~LinuxPortIoProvider() = default;
 
@@ -142,15 +184,11 @@ PortIo* LinuxPortIoProvider::portAt(std::uint32_t base, std::string& whyNot) {
         const std::string device = devDir_ + "/parport" + std::to_string(*number);
         const int fd = open(device.c_str(), O_RDWR);
         if (fd < 0) {
-            whyNot = "Cannot open " + device + " for the parallel port at " + hex(base) + ": " +
-                     std::strerror(errno) +
-                     ". Members of group lp may use it: sudo usermod -aG lp $USER, then log in "
-                     "again.";
+            whyNot = deviceProblem(device, base, errno, false);
             return nullptr;
         }
         if (ioctl(fd, PPCLAIM) != 0) {
-            whyNot = "Cannot claim " + device + " for the parallel port at " + hex(base) + ": " +
-                     std::strerror(errno) + ". Another program may be using the port.";
+            whyNot = deviceProblem(device, base, errno, true);
             close(fd);
             return nullptr;
         }
@@ -160,18 +198,37 @@ PortIo* LinuxPortIoProvider::portAt(std::uint32_t base, std::string& whyNot) {
         return raw;
     }
 
+    int refused = ENOSYS;
+    if (requestDirectAccess_) refused = requestDirectAccess_(base);
 #ifdef QRX_HAVE_IOPERM
-    if (base + kEcr < 0x10000 && ioperm(base, 3, 1) == 0 && ioperm(base + kEcr, 1, 1) == 0) {
+    if (refused == 0) {
         auto io = std::make_unique<DirectPortIo>();
         PortIo* raw = io.get();
         open_[base] = std::move(io);
         return raw;
     }
 #endif
-    whyNot = "No access to the parallel port at " + hex(base) +
-             ": no /dev/parport device has this base address (load the driver with "
-             "sudo modprobe ppdev, and check the port setting), and direct port access "
-             "needs root.";
+    std::error_code ec;
+    const std::string noDevice = std::filesystem::is_directory(procDir_, ec)
+                                     ? "no " + devDir_ + "/parportN has this base address (see " +
+                                           procDir_ + "/*/base-addr, and check the port setting)"
+                                     : "no parallel port driver is loaded (" + procDir_ +
+                                           " does not exist: sudo modprobe ppdev)";
+    std::string direct;
+    if (refused == EPERM && ::geteuid() == 0)
+        direct = "direct port access was refused even to root (" +
+                 std::string(std::strerror(EPERM)) +
+                 ": the process lacks CAP_SYS_RAWIO, as in a container)";
+    else if (refused == EPERM || refused == EACCES)
+        direct = "direct port access needs root";
+    else if (refused == EINVAL)
+        direct = "direct port access reaches addresses below 0x10000 only";
+    else if (refused == ENOSYS)
+        direct = "this machine has no direct port access";
+    else
+        direct = "direct port access failed: " + std::string(std::strerror(refused));
+    whyNot = "No access to the parallel port at " + hex(base) + ": " + noDevice + ", and " +
+             direct + ".";
     return nullptr;
 }
 

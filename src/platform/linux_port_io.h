@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,16 +19,25 @@ namespace qrx {
 // starts with `base`; empty when there is none.
 std::optional<int> findParportByBase(const std::string& procDir, std::uint32_t base);
 
+// Asks for direct access to the port at `base` (its three registers and the
+// ECR): 0 when granted, otherwise the errno value of the refusal.
+using DirectAccessRequest = std::function<int(std::uint32_t base)>;
+
 class LinuxPortIoProvider final : public PortIoProvider {
   public:
+    // An empty request asks the kernel (ioperm, where the machine has it).
     explicit LinuxPortIoProvider(std::string procDir = "/proc/sys/dev/parport",
-                                 std::string devDir = "/dev");
+                                 std::string devDir = "/dev",
+                                 DirectAccessRequest requestDirectAccess = {});
     ~LinuxPortIoProvider() override;
+    // On failure whyNot names the device or address tried and the actual
+    // reason (no such device, busy, no permission, no driver).
     PortIo* portAt(std::uint32_t base, std::string& whyNot) override;
 
   private:
     std::string procDir_;
     std::string devDir_;
+    DirectAccessRequest requestDirectAccess_;
     std::map<std::uint32_t, std::unique_ptr<PortIo>> open_;
 };
 
