@@ -49,6 +49,11 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
         } else if (arg == "--sim-cold") {
             out.simCold = true;
             simOptions = true;
+        } else if (takeValue(arg, "--sim-time", value)) {
+            if (value != "real" && value != "virtual")
+                return "--sim-time takes real or virtual, not \"" + value + "\"";
+            out.simVirtualTime = value == "virtual";
+            simOptions = true;
         } else if (takeValue(arg, "--sim-chip", value)) {
             if (value != "qrx74310" && value != "qrv7431")
                 return "--sim-chip takes qrx74310 or qrv7431, not \"" + value + "\"";
@@ -120,6 +125,9 @@ std::string usageText() {
            "  --sim-cold          the board starts unconfigured: run Initialize board first\n"
            "  --sim-chip=qrx74310|qrv7431\n"
            "                      the chip on the simulated board (default qrv7431)\n"
+           "  --sim-time=real|virtual\n"
+           "                      virtual: host time passes only with board accesses and\n"
+           "                      waits, so a script gives the same files on every run\n"
            "  --sim-fault=NAME    switch on a simulated fault, e.g. no-board, usb-timeout,\n"
            "                      no-sync, stuck-data-bit:3 (README lists them all)\n"
            "\n"

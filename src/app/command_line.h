@@ -18,6 +18,8 @@ struct CommandLine {
     // Simulated board only.
     std::string simSignalFile;  // empty: qrx-sim.ini in the start-up directory
     bool simCold = false;
+    // Host time that passes only with board accesses and waits (--sim-time=virtual).
+    bool simVirtualTime = false;
     bool simChipQrv7431 = true;  // the model a new configuration targets
     std::vector<std::string> simFaults;
 };

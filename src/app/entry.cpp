@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "base/clock.h"
+#include "base/virtual_clock.h"
 #include "board/board_access.h"
 #include "board/board_subcommands.h"
 #include "board/fpga_load.h"
@@ -117,11 +118,18 @@ std::string idleFaultProblem(const CommandLine& cl) {
                 : "a USB interface board (a port code of 0 to -7)");
 }
 
+// The host clock of the run: the real one, or one that passes only with
+// the simulated board's accesses and the program's waits.
+Clock& hostClock(const CommandLine& cl) {
+    static VirtualClock virtualClock;
+    return cl.simVirtualTime ? static_cast<Clock&>(virtualClock) : systemClock();
+}
+
 int runMenus(const CommandLine& cl) {
     // Character classes from the environment (UTF-8 terminals); numbers stay
     // in the C locale so that "%lg" reads and writes a decimal point.
     std::setlocale(LC_CTYPE, "");
-    Clock& clock = systemClock();
+    Clock& clock = hostClock(cl);
 
     BoardStack boardStack;
     if (std::string error = makeBoardStack(cl, clock, boardStack); !error.empty()) {
@@ -163,7 +171,11 @@ int runMenus(const CommandLine& cl) {
             std::fprintf(stderr, "qrx-eval: %s; using line mode\n", error.c_str());
         }
     }
-    if (!console) console = std::make_unique<LineConsole>(STDIN_FILENO, stdout, stderr);
+    if (!console) {
+        auto lines = std::make_unique<LineConsole>(STDIN_FILENO, stdout, stderr);
+        if (cl.simVirtualTime) lines->setWaitClock(clock);
+        console = std::move(lines);
+    }
 
     int code = 0;
     std::string note;
@@ -198,7 +210,7 @@ int runMenus(const CommandLine& cl) {
 }
 
 int runBoardCommand(const CommandLine& cl) {
-    Clock& clock = systemClock();
+    Clock& clock = hostClock(cl);
     if (cl.action == CommandLine::Action::Batch)
         return runBatchCommand(cl.target, clock, std::cerr);
     BoardStack boardStack;

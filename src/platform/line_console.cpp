@@ -106,7 +106,11 @@ int LineConsole::readKey() {
 }
 
 void LineConsole::sleepMs(std::int16_t milliseconds) {
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (waitClock_ != nullptr) {
+        waitClock_->sleepMs(milliseconds);
+    } else if (milliseconds > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
 }
 
 void LineConsole::messageBox(std::string_view caption, std::string_view text, MessageIcon) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "ui/cell_grid.h"
 #include "ui/console.h"
 
@@ -25,6 +26,10 @@ class LineConsole : public Console {
     // chooser cancels.
     LineConsole(int inputFd, std::FILE* out, std::FILE* err, bool interactive = true);
     ~LineConsole() override;
+
+    // Waits pass on this clock instead of the wall clock (virtual host time:
+    // a script's waits then cost nothing).
+    void setWaitClock(Clock& clock) { waitClock_ = &clock; }
 
     // Prints the rows changed since the last time.
     void flushScreen();
@@ -53,6 +58,7 @@ class LineConsole : public Console {
     bool lineBuffered() const;
 
     CellGrid grid_;
+    Clock* waitClock_ = nullptr;
     int fd_;
     std::FILE* out_;
     std::FILE* err_;

@@ -137,5 +137,37 @@ TEST_F(EndToEndLineMode, ScriptedSweepRunsToItsStopFrequency) {
     EXPECT_EQ(frequencies, (std::vector<double>{0, 10000, 20000, 30000, 40000, 50000}));
 }
 
+// With virtual host time a script sees the same board on every run: the
+// capture, the spectrum and the sweep come out byte for byte the same.
+TEST_F(EndToEndLineMode, VirtualTimeRepeatsCapturesSpectraAndSweepsExactly) {
+    // A slow clock keeps the simulated chip's work small.
+    const std::string signal = "[board]\noscillator 1000000\n";
+    // Compute, program, Run and Display (two frames, save, back), capture
+    // 64 samples, sweep 0 to 50 kHz.
+    const std::string script =
+        "10\n\n12\n\n13\n\n\ns\n9\n11\n2\n64\n1\n\n0\n11\n3\n\n\n0\n50000\n10000\n0\n\n0\n20\n";
+    const char* files[] = {"data.imp", "output.dat", "spectrum.dat", "sweep.imp"};
+    auto slurp = [&](const char* name) {
+        std::ifstream in(dir_ / name);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    std::vector<std::string> first;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+        std::ofstream(dir_ / "qrx-sim.ini") << signal;
+        ProgramRun r = run("--board=sim --sim-time=virtual", script);
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (std::size_t i = 0; i < std::size(files); ++i) {
+            std::string content = slurp(files[i]);
+            ASSERT_GT(content.size(), 100u) << files[i];
+            if (round == 0) {
+                first.push_back(content);
+            } else {
+                EXPECT_EQ(content, first[i]) << files[i];
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qrx

@@ -33,6 +33,9 @@ class SimBoard {
     virtual std::uint32_t fpgaBitsReceived() const = 0;
     virtual bool finishFpgaLoad() = 0;
     virtual bool fpgaConfigured() const = 0;
+    // A transport access (a port register cycle, a USB transfer) took this
+    // long on the wire; only a virtual host clock counts it.
+    virtual void transportTime(std::int64_t /*nanoseconds*/) {}
 };
 
 }  // namespace qrx::sim

@@ -13,9 +13,8 @@ namespace qrx::sim {
 
 namespace {
 
-constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000LL;
-constexpr std::int64_t kMinAccessMicros = 1;
-constexpr std::int64_t kMaxAccessMicros = 50000;
+constexpr std::int64_t kMinAccessNanos = 1000;
+constexpr std::int64_t kMaxAccessNanos = 50'000'000;
 constexpr std::uint16_t kRstb = 0x0001;
 constexpr std::uint16_t kWarmControl = 0xC3;
 // A capture read waits in steps of 0.1 ms at 65 MHz for at most 1 s.
@@ -29,7 +28,7 @@ SimEvalBoard::SimEvalBoard(Clock& clock, const SimBoardOptions& options)
       inputs_(std::make_unique<InputGenerator>(options.signal)),
       chip_(std::make_unique<Chip>(options.chip, options_.faults, *inputs_)),
       capture_(std::make_unique<CaptureEngine>()) {
-    lastMicros_ = clock_.microsOfDay();
+    lastNanos_ = clock_.nanosOfDay();
     configured_ = !options.cold;
     regs_[0] = options.cold ? 0 : kWarmControl;
     chip_->powerUp(0);
@@ -79,15 +78,22 @@ void SimEvalBoard::runClocks(std::int64_t clocks) {
 }
 
 void SimEvalBoard::hostAccess() {
-    std::int64_t now = clock_.microsOfDay();
-    std::int64_t dt = now - lastMicros_;
-    if (dt < 0) dt += kMicrosPerDay;  // the clock wrapped at midnight
-    lastMicros_ = now;
-    if (dt < kMinAccessMicros) dt = kMinAccessMicros;
-    if (dt > kMaxAccessMicros) dt = kMaxAccessMicros;
+    // Nanoseconds, so that accesses do not all fall on whole microseconds
+    // (at 65 MHz, on multiples of 65 clocks).
+    std::int64_t now = clock_.nanosOfDay();
+    std::int64_t dt = now - lastNanos_;
+    if (dt < 0) dt += kNanosPerDay;  // the clock wrapped at midnight
+    lastNanos_ = now;
+    if (dt < kMinAccessNanos) dt = kMinAccessNanos;
+    if (dt > kMaxAccessNanos) dt = kMaxAccessNanos;
     if (!chipRunning()) return;
-    runClocks(static_cast<std::int64_t>(std::nearbyint(static_cast<double>(dt) * clockHz() / 1e6)));
-    if (options_.excludeOwnRunTime) lastMicros_ = clock_.microsOfDay();
+    const double micros = static_cast<double>(dt) / 1000.0;
+    runClocks(static_cast<std::int64_t>(std::nearbyint(micros * clockHz() / 1e6)));
+    if (options_.excludeOwnRunTime) lastNanos_ = clock_.nanosOfDay();
+}
+
+void SimEvalBoard::transportTime(std::int64_t nanoseconds) {
+    clock_.accessTook(nanoseconds);
 }
 
 void SimEvalBoard::idle(std::int64_t micros) {

@@ -72,6 +72,7 @@ class SimEvalBoard final : public SimBoard {
     std::uint32_t fpgaBitsReceived() const override;
     bool finishFpgaLoad() override;
     bool fpgaConfigured() const override;
+    void transportTime(std::int64_t nanoseconds) override;
 
     // Test interface.
     ChipType chipType() const;
@@ -115,7 +116,7 @@ class SimEvalBoard final : public SimBoard {
     std::uint16_t regs_[64] = {};
     std::uint32_t chipValue_ = 0;  // board registers 17:16
     std::int64_t boardTime_ = 0;
-    std::int64_t lastMicros_ = 0;
+    std::int64_t lastNanos_ = 0;
     bool configured_ = true;
     bool loading_ = false;
     std::uint32_t fpgaBits_ = 0;

@@ -7,6 +7,8 @@ constexpr std::uint32_t kData = 0;
 constexpr std::uint32_t kStatus = 1;
 constexpr std::uint32_t kControl = 2;
 constexpr std::uint32_t kEcr = 0x402;
+// One I/O cycle on the ISA bus, as a real parallel port answers it.
+constexpr std::int64_t kPortCycleNanos = 1000;
 
 constexpr std::uint8_t kReady = 0x80;  // BUSY inverted by the port: bit 7 set
 constexpr std::uint8_t kIdle = 0x00;
@@ -117,6 +119,7 @@ void SimParallelPort::writeControl(std::uint8_t value) {
 }
 
 void SimParallelPort::writeByte(std::uint32_t address, std::uint8_t value) {
+    board_.transportTime(kPortCycleNanos);
     const std::uint32_t offset = address - base_;
     if (recording_) cycles_.push_back({true, offset, value});
     switch (offset) {
@@ -135,6 +138,7 @@ void SimParallelPort::writeByte(std::uint32_t address, std::uint8_t value) {
 }
 
 std::uint8_t SimParallelPort::readByte(std::uint32_t address) {
+    board_.transportTime(kPortCycleNanos);
     const std::uint32_t offset = address - base_;
     std::uint8_t value = 0xFF;
     switch (offset) {

@@ -15,6 +15,12 @@ constexpr std::size_t kPacket = 64;
 constexpr std::uint8_t kStatusOk = 0;
 constexpr std::uint8_t kStatusFailed = 1;
 constexpr std::uint8_t kStatusBadCommand = 2;
+
+// A full-speed bulk transfer: the host schedules it in the next 1 ms frame,
+// and the wire carries about a byte per microsecond.
+std::int64_t transferNanos(std::size_t bytes) {
+    return 1'000'000 + static_cast<std::int64_t>(bytes) * 1000;
+}
 }  // namespace
 
 UsbStatus SimUsbBoard::readDeviceDescriptor(UsbDeviceDescriptor& d) {
@@ -151,6 +157,7 @@ void SimUsbBoard::command(const std::uint8_t* data, std::size_t length) {
 
 UsbStatus SimUsbBoard::bulkWrite(int pipe, const std::uint8_t* data, std::size_t length, int) {
     if (unplugged_) return UsbStatus::OpenFailed;
+    clock_.accessTook(transferNanos(length));
     if (pipe == 3) {
         traffic_.commands.emplace_back(data, data + length);
         command(data, length);
@@ -191,6 +198,7 @@ UsbStatus SimUsbBoard::bulkRead(int pipe, std::uint8_t* buffer, std::size_t capa
     }
     std::vector<std::uint8_t>& packet = queue.front();
     const std::size_t n = std::min(capacity, packet.size());
+    clock_.accessTook(transferNanos(n));
     std::copy_n(packet.begin(), n, buffer);
     received = n;
     if (n == packet.size()) {

@@ -190,6 +190,26 @@ TEST_F(DefaultChain, SameAccessesAndClockGiveIdenticalCaptures) {
     }
 }
 
+// Host time is read in nanoseconds: accesses 1.5 us apart run 97 or 98
+// clocks at 65 MHz, not always a whole 65.
+TEST(HostTime, AccessesBetweenWholeMicrosecondsRunTheirShareOfClocks) {
+    struct NanoClock final : public Clock {
+        std::int64_t nanos = 0;
+        std::int64_t microsOfDay() override { return nanos / 1000; }
+        std::int64_t nanosOfDay() override { return nanos; }
+        void sleepMs(int ms) override { nanos += ms * 1'000'000LL; }
+    } clock;
+    auto board = makeSimEvalBoard(clock, {});
+    board->readRegister(0);
+    for (int k = 0; k < 4; ++k) {
+        const std::int64_t before = board->boardTime();
+        clock.nanos += 1500;
+        board->readRegister(0);
+        const std::int64_t clocks = board->boardTime() - before;
+        EXPECT_TRUE(clocks == 97 || clocks == 98) << k << ": " << clocks;
+    }
+}
+
 TEST_F(DefaultChain, ALongHostGapDuringACaptureLosesNoFrames) {
     // The same capture twice, once read with short steps, once after 40 ms
     // of host time in one access (some 43000 frames): the same samples.
