@@ -29,11 +29,6 @@ std::filesystem::path inDirectory(const PlotContext& context, const char* name) 
     return context.directory.empty() ? std::filesystem::path(name) : context.directory / name;
 }
 
-void reportFileError(Console& console) {
-    console.print("%s", kFileErrorText);
-    console.readKey();
-}
-
 // One trace column: grid dots and line, then a segment per shown trace from
 // the previous bin to bin k at x.
 void drawTraceColumn(const SpectrumState& state, Canvas& canvas, int x, int k, int previous,
@@ -59,6 +54,16 @@ int spectrumRow(double db) {
     if (!(row > -10000.0)) return -10000;
     if (row > 10000.0) return 10000;
     return static_cast<int>(row);
+}
+
+void reportFileError(Console& console) {
+    console.print("%s", kFileErrorText);
+    console.readKey();
+}
+
+int spectrumColumn(int bin) {
+    if (bin == 127) return kCentreColumn + 127;
+    return bin < 128 ? kCentreColumn + bin : bin + 248;
 }
 
 std::vector<PlotText> plotHeaderTexts(const PlotHeaderFigures& figures) {

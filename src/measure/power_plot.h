@@ -45,6 +45,9 @@ std::vector<PlotText> plotHeaderTexts(const PlotHeaderFigures& figures);
 
 // Pixel row of a level on the spectrum scale (2 pixels per dB, -130 dB at 286).
 int spectrumRow(double db);
+// Pixel column of a bin: bin 0 on the centre line 504, bins 1..126 to its
+// right, 129..255 to its left; the band ends 127 and 128 at 631 and 376.
+int spectrumColumn(int bin);
 
 void drawPlotHeader(Canvas& canvas, const PlotHeaderFigures& figures);
 // Everything that stays from frame to frame.
@@ -67,6 +70,9 @@ void computeSpectrum(SpectrumState& state);
 void drawSpectrumTraces(const SpectrumState& state, Canvas& canvas);
 // Advances the waterfall row and draws the current spectrum on it.
 void drawWaterfallLine(SpectrumState& state, Canvas& canvas);
+
+// "Could not open file.  Press a key." on the console, then a key.
+void reportFileError(Console& console);
 
 // output.dat and spectrum.dat of the collected block and last spectrum.
 bool writeOutputDat(const SpectrumState& state, const std::filesystem::path& file);

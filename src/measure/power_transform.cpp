@@ -1,8 +1,11 @@
 #include "measure/power_transform.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <new>
 #include <numbers>
+#include <vector>
 
 namespace qrx {
 
@@ -38,6 +41,35 @@ double windowNoiseBandwidthBins() {
         return kSpectrumLength * squares / (sum * sum);
     }();
     return bins;
+}
+
+double windowResponse(double distance) {
+    // The window is symmetric, so its transform is a real amplitude times a
+    // linear phase; the amplitude, unlike the power, runs straight through
+    // the nulls. 1/64 bin apart: the side lobes are a bin wide.
+    constexpr int kSteps = 64;
+    constexpr int kEntries = kSpectrumLength / 2 * kSteps + 1;
+    static const std::vector<double> amplitude = [] {
+        std::vector<double> table(kEntries);
+        const auto& window = spectrumWindow();
+        for (int i = 0; i < kEntries; ++i) {
+            double radians =
+                2.0 * std::numbers::pi * i / (static_cast<double>(kSteps) * kSpectrumLength);
+            std::complex<double> turn = std::polar(1.0, -radians);
+            std::complex<double> phasor = 1.0, sum = 0.0;
+            for (double w : window) {
+                sum += w * phasor;
+                phasor *= turn;
+            }
+            table[i] = (sum * std::polar(1.0, radians * (kSpectrumLength - 1) / 2.0)).real();
+        }
+        return table;
+    }();
+    double position = std::clamp(std::abs(distance), 0.0, kSpectrumLength / 2.0) * kSteps;
+    int below = std::min(static_cast<int>(position), kEntries - 2);
+    double part = position - below;
+    double a = amplitude[below] + part * (amplitude[below + 1] - amplitude[below]);
+    return a * a;
 }
 
 SpectrumTransform::SpectrumTransform() : window_(spectrumWindow()) {

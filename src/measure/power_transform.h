@@ -22,6 +22,11 @@ const std::array<double, kSpectrumLength>& spectrumWindow();
 // (about 1.73): the bin width times this is the bandwidth of one bin.
 double windowNoiseBandwidthBins();
 
+// What a tone puts into a bin `distance` bins from it (0 to 128, fractions
+// too), as a fraction of its power: the window's power response, from a
+// table made once.
+double windowResponse(double distance);
+
 class SpectrumTransform {
   public:
     SpectrumTransform();

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "measure/capture_wait.h"
+#include "measure/frame_rate.h"
+#include "measure/measurement_readout.h"
+#include "measure/measurements_file.h"
+#include "measure/peak_marker.h"
 #include "measure/power_plot.h"
 #include "regcalc/channel_registers.h"
 #include "regcalc/signal_path.h"
@@ -62,6 +66,7 @@ class RunDisplay {
             if (frameDue() && !newFrame()) break;
             if (!batch()) break;
             if (frameDue()) {
+                frameMeasured();
                 plot_.frameReady.set();
                 plot_.framePainted.reset();
                 plot_.requestRepaint();
@@ -115,6 +120,46 @@ class RunDisplay {
         plot_.framePainted.set();
         plot_.show();
         plot_.bringToFront();
+
+        frameRate_.restart();
+        readout_.invalidate();
+        blocksMeasured_ = s_.spectrum.blocksComputed;
+    }
+
+    // After a frame's block: the readout on the console, the marker on the
+    // spectrum, and measurements.txt beside the other save files.
+    void frameMeasured() {
+        if (s_.spectrum.blocksComputed == blocksMeasured_) return;  // block dropped
+        blocksMeasured_ = s_.spectrum.blocksComputed;
+        frameRate_.frameDone(board_.clock().microsOfDay());
+
+        ReadoutFigures figures;
+        figures.outputLabel = header_.outputLabel;
+        figures.centreFrequency = -header_.ncoFrequency;
+        figures.span = s_.span;
+        figures.agcGainDb = header_.agcGainDb;
+        figures.framesPerSecond = frameRate_.framesPerSecond();
+        figures.markerOn = s_.showMarker;
+        measureTraces(s_.spectrum, figures);
+        if (s_.showMarker) drawPeakMarker(plot_.backBuffer(), figures.current);
+
+        Console& console = devices_.console;
+        if (savingThisFrame_) {
+            // A save file that failed printed its message over the readout.
+            if (s_.saveRequest)
+                readout_.invalidate();
+            else if (!writeMeasurementsFile(figures, savePath("measurements.txt"))) {
+                reportFileError(console);
+                s_.saveRequest = true;  // all three again from the next block
+                readout_.invalidate();
+            }
+        }
+        readout_.show(console, figures);
+        console.present();
+    }
+
+    std::filesystem::path savePath(const char* name) const {
+        return devices_.directory.empty() ? std::filesystem::path(name) : devices_.directory / name;
     }
 
     // Register 19 of a channel as last programmed, or as the configuration
@@ -166,6 +211,7 @@ class RunDisplay {
     bool newFrame() {
         handlePlotKey(s_, devices_.console, plot_);
         if (s_.exitRequest || board_.boardErrorLatch()) return false;
+        savingThisFrame_ = s_.saveRequest;
 
         const int w = common_.polyphaseMode != 0 ? 3 : s_.selectedOutput;
         CompositeDecimation path =
@@ -209,6 +255,7 @@ class RunDisplay {
         figures.showCurrent = s_.spectrum.showCurrent;
         figures.agcFlag = s_.agcApplied[w];
         drawPlotHeader(plot_.backBuffer(), figures);
+        header_ = figures;
 
         // Capture set-up: one block of 256 samples.
         if (!ok(board_.writeBoardRegister(port(), select(), kRegSamplesToCapture,
@@ -285,6 +332,12 @@ class RunDisplay {
     BoardAccess& board_;
     PlotSurface& plot_;
     PlotContext context_;
+    // Figures of the frame in progress, for the readout.
+    PlotHeaderFigures header_;
+    bool savingThisFrame_ = false;
+    long blocksMeasured_ = 0;
+    FrameRateMeter frameRate_;
+    MeasurementReadout readout_;
 };
 
 // Hides the window and puts the hand-over in a state no painter waits on,
@@ -446,6 +499,10 @@ void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot) 
         case 'S':
         case 's':
             state.saveRequest = true;
+            break;
+        case 'M':
+        case 'm':
+            state.showMarker = !state.showMarker;
             break;
         default:
             break;

@@ -15,6 +15,7 @@ struct RunDisplayState {
     SpectrumState spectrum;            // traces, switches, peak and average
     std::array<bool, 4> agcSelect{};   // wanted AGC select bit per output
     std::array<bool, 4> agcApplied{};  // state last written to the chip
+    bool showMarker = false;           // key M: the peak marker on the spectrum
 
     // Set afresh at each entry.
     int selectedOutput = 3;   // 0..3 = A..D

@@ -16,6 +16,9 @@ constexpr int kHalfLobe = kWindowMainLobeHalfWidth;
 // A bin this far above the noise floor (10 dB) holds more than noise: a
 // noise-only bin gets there once in 22000.
 constexpr double kSpurAboveFloor = 10.0;
+// A bin is more than the peak's leakage when above twice what the window
+// leaks there.
+constexpr double kClearOfLeakage = 2.0;
 
 int wrapBin(int bin) {
     return ((bin % kBins) + kBins) % kBins;
@@ -106,15 +109,28 @@ SpectrumMeasurements measureSpectrum(const std::array<double, kBins>& power,
         total += power[k];
         if (power[k] > power[peak]) peak = k;
     }
-    int spur = -1;
-    for (int k = 0; k < kBins; ++k)
-        if (circularDistance(k, peak) > kHalfLobe && (spur < 0 || power[k] > power[spur])) spur = k;
-
     const double noisePerBin = medianOf(power) / scale.noiseMedianToMean;
     const Lobe signal = lobeAround(power, peak, -1);
+
+    // The largest other component: the strongest bin outside the peak's
+    // lobe that stands clear of the peak's own leakage (twice what the
+    // window puts there from the tone where its lobe says it is), or, when
+    // none does, the strongest at all.
+    const double tonePower = signal.power / enbw;
+    int spur = -1, clearSpur = -1;
+    for (int k = 0; k < kBins; ++k) {
+        if (circularDistance(k, peak) <= kHalfLobe) continue;
+        if (spur < 0 || power[k] > power[spur]) spur = k;
+        double distance = std::abs(signedBin(k) - signal.centreBin);
+        distance = std::min(distance, kBins - distance);
+        bool clear = power[k] > kClearOfLeakage * tonePower * windowResponse(distance);
+        if (clear && (clearSpur < 0 || power[k] > power[clearSpur])) clearSpur = k;
+    }
+    if (clearSpur >= 0) spur = clearSpur;
     const Lobe other = lobeAround(power, spur, peak);
     const double signalPower = componentPower(signal, noisePerBin, enbw);
-    const double spurPower = componentPower(other, noisePerBin, enbw);
+    // Noise included: a spur that is only the largest noise bin keeps a level.
+    const double spurPower = other.power / enbw;
     // The peak's lobe, spurs and the window's leakage around strong tones
     // stand out of the noise; those bins count as holding the floor.
     const double spurThreshold = kSpurAboveFloor * noisePerBin;

@@ -38,7 +38,7 @@ struct SpectrumMeasurements {
     double sfdrDb = 0;      // peak power over the largest other component
     int spurBin = 0;        // strongest bin outside the peak's main lobe
     double spurOffset = 0;  // Hz from the centre, centroid of its lobe
-    double spurDbfs = 0;    // power in its lobe (outside the peak's) less noise
+    double spurDbfs = 0;    // power in its lobe (outside the peak's), noise included
     double totalDbfs = 0;   // all power in the span
 };
 

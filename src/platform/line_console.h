@@ -46,6 +46,7 @@ class LineConsole : public Console {
     int readKey() override;
     void sleepMs(std::int16_t milliseconds) override;
     void discardPendingInput() override { pendingKeys_.clear(); }
+    void present() override { flushScreen(); }
     void messageBox(std::string_view caption, std::string_view text, MessageIcon icon) override;
     bool chooseFile(std::string& path, FileKind kind, bool forSaving) override;
     void setTitle(std::string_view title) override { title_ = title; }

@@ -27,7 +27,7 @@ struct ProgramExit {
 
 // Console coordinates are (column, row) counted from 1, 80 columns wide.
 class Console {
-public:
+  public:
     static constexpr int kColumns = 80;
     static constexpr int kRows = 25;
 
@@ -57,6 +57,10 @@ public:
     // console fed line by line keeps its unread lines: they are the rest of a
     // script, not keys typed ahead.
     virtual void discardPendingInput();
+    // Shows what was drawn so far when the console would otherwise show it
+    // only at the next input (line mode prints the changed rows); a screen
+    // that updates while no input is read calls it after each update.
+    virtual void present() {}
 
     // A framed box over the screen with the caption as title; waits for the
     // operator, then restores the screen beneath.
@@ -70,7 +74,8 @@ public:
     // printf-style output at the cursor.
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // moveCursor, then print.
-    void printAt(int column, int row, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void printAt(int column, int row, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
 };
 
 }  // namespace qrx

@@ -1,3 +1,5 @@
+#include "measure/power_transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "fake_console.h"
 #include "measure/plot_palette.h"
 #include "measure/power_plot.h"
-#include "measure/power_transform.h"
 
 namespace qrx {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -98,6 +99,45 @@ TEST(SpectrumMeasurements, TwoTonesGiveSfdrAndTheSpur) {
             m.totalDbfs,
             powerDb(std::pow(10.0, c.strong.dbfs / 10.0) + std::pow(10.0, c.weak.dbfs / 10.0)),
             0.1);
+    }
+}
+
+// A strong tone between bins leaks some 60 dB down a few bins away: the
+// largest other component is the one that stands out of that leakage.
+TEST(SpectrumMeasurements, SfdrLooksPastThePeaksOwnLeakage) {
+    const struct {
+        Tone strong, weak;
+    } cases[] = {
+        {{20.5, -3.0}, {-80.3, -90.0}},
+        {{2.36, -8.82}, {40.0, -100.0}},
+        // 15 bins away, under the first side lobes of the strong one
+        {{-60.25, -1.0}, {-75.0, -61.0}},
+    };
+    std::mt19937_64 random(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.strong.cycles << " and " << c.weak.cycles);
+        Block block = toneBlock({c.strong, c.weak});
+        addNoise(block, -140.0, random);
+        SpectrumMeasurements m = measureSpectrum(powersOf(block), scaleFor());
+        EXPECT_NEAR(m.spurOffset / kBinWidth, c.weak.cycles, 0.1);
+        EXPECT_NEAR(m.sfdrDb, c.strong.dbfs - c.weak.dbfs, 0.5);
+    }
+}
+
+TEST(SpectrumMeasurements, WindowResponseIsWhatATonePutsIntoEachBin) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> position(-100.0, 100.0);
+    for (int tone = 0; tone < 20; ++tone) {
+        const double cycles = position(random);
+        Powers power = powersOf(toneBlock({{cycles, 0.0}}));
+        for (int k = 0; k < kSpectrumLength; ++k) {
+            double distance = std::abs(signedBin(k) - cycles);
+            distance = std::min(distance, kSpectrumLength - distance);
+            // Amplitudes within 1 % of each other or 110 dB under the tone.
+            double expected = std::sqrt(windowResponse(distance));
+            EXPECT_NEAR(std::sqrt(power[k]), expected, 0.01 * expected + 3e-6)
+                << cycles << " bins, bin " << k;
+        }
     }
 }
 
