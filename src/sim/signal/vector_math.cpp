@@ -137,8 +137,12 @@ unsigned encodeSumPortable(const double* const* terms, const double* scales, uns
 // has them. Fused operations appear only where written as such (the library
 // is built without contraction), so the plain products and sums round as
 // the scalar formulas do.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 
 // x = k (pi/2) + r, |r| <= pi/4, with pi/2 in three parts (Cody-Waite with
 // fused steps); then Taylor series of sin r and cos r, whose truncation
@@ -675,7 +679,11 @@ unsigned encodeSumAvx2(const double* const* terms, const double* scales, unsigne
     return unsure;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 bool haveAvx2Fma() {
     static const bool have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");

@@ -1,0 +1,22 @@
+// libFuzzer target: any bytes as the register value files a board is
+// programmed from, read both as <base>.rtp and as <base>.rN of every channel.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "board/register_value_files.h"
+#include "input_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = qrx::fuzz::writeInput(data, size, "set.r0");
+    std::array<std::uint32_t, 170> image{};
+    if (!qrx::readCommonRegisterFile(path, image)) std::abort();
+    for (int channel = 0; channel < 4; ++channel) {
+        const auto contents = qrx::readChannelRegisterFile(path, channel, image);
+        if (!contents) std::abort();
+        if (contents->instructions.size() > qrx::kInstructionLines ||
+            contents->coefficients.size() > qrx::kCoefficientLines)
+            std::abort();
+    }
+    return 0;
+}
