@@ -2,6 +2,8 @@
 // frame rate of Run and Display on the simulated board at the defaults.
 #include <benchmark/benchmark.h>
 
+#include "competing_load.h"
+
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -17,6 +19,7 @@
 #include "sim/board/sim_parallel_port.h"
 #include "sim/board/sim_usb_device.h"
 #include "base/clock.h"
+#include "competing_load.h"
 #include "ui/memory_console.h"
 #include "ui/memory_plot_surface.h"
 
@@ -80,43 +83,88 @@ class WaitClock : public Clock {
     std::int64_t micros_ = 10LL * 3600 * 1000000;
 };
 
+// Run and Display on the simulated board at the defaults, programmed and
+// ready; a run shows 30 frames and returns.
+class RunDisplayOnSim {
+  public:
+    static constexpr int kFramesPerRun = 30;
+
+    explicit RunDisplayOnSim(std::int16_t port)
+        : board_(clock_, sim::SimBoardOptions{}),
+          ports_(board_, faults_),
+          usb_(board_, faults_, clock_),
+          access_(console_, clock_, ports_, usb_),
+          dir_(std::filesystem::temp_directory_path() / "qrx_bench_run_display") {
+        setCommonDefaults(common_);
+        common_.boardPort = port;
+        for (int n = 0; n < kChannelCount; ++n) setChannelDefaults(channels_[n], n);
+        std::filesystem::create_directories(dir_);
+        computeRegisterFileSet(console_, (dir_ / "default").string(), common_, channels_);
+        programBoard(console_, access_, port, 0, (dir_ / "default").string(), image_, common_);
+        plot_.onRepaint = [this](MemoryPlotSurface& surface) {
+            if (++frames_ % kFramesPerRun == 0) surface.keySlot = '9';
+        };
+    }
+    ~RunDisplayOnSim() { std::filesystem::remove_all(dir_); }
+
+    void run() {
+        RunDisplayConfig config{common_, channels_, image_};
+        RunDisplayDevices devices{console_, access_, plot_, dir_};
+        runAndDisplay(state_, config, devices);
+    }
+    int frames() const { return frames_; }
+    std::size_t errors() const { return console_.messageBoxes().size(); }
+
+  private:
+    WaitClock clock_;
+    MemoryConsole console_;
+    CommonConfig common_;
+    std::array<ChannelConfig, kChannelCount> channels_;
+    sim::SimEvalBoard board_;
+    sim::TransportFaults faults_;
+    sim::SimPortIoProvider ports_;
+    sim::SimUsbDeviceProvider usb_;
+    BoardAccess access_;
+    std::filesystem::path dir_;
+    std::array<std::uint32_t, 170> image_{};
+    MemoryPlotSurface plot_;
+    RunDisplayState state_;
+    int frames_ = 0;
+};
+
 // Whole frames of Run and Display on the simulated board at the defaults.
 void BM_RunDisplayOnSim(benchmark::State& bench) {
-    const std::int16_t port = static_cast<std::int16_t>(bench.range(0));
-    WaitClock clock;
-    MemoryConsole console;
-    CommonConfig common;
-    setCommonDefaults(common);
-    common.boardPort = port;
-    std::array<ChannelConfig, kChannelCount> channels;
-    for (int n = 0; n < kChannelCount; ++n) setChannelDefaults(channels[n], n);
-    sim::SimBoardOptions options;
-    sim::SimEvalBoard board(clock, options);
-    sim::TransportFaults faults;
-    sim::SimPortIoProvider ports(board, faults);
-    sim::SimUsbDeviceProvider usb(board, faults, clock);
-    BoardAccess access(console, clock, ports, usb);
-    auto dir = std::filesystem::temp_directory_path() / "qrx_bench_run_display";
-    std::filesystem::create_directories(dir);
-    std::array<std::uint32_t, 170> image{};
-    computeRegisterFileSet(console, (dir / "default").string(), common, channels);
-    programBoard(console, access, port, 0, (dir / "default").string(), image, common);
-
-    MemoryPlotSurface plot;
-    RunDisplayState state;
-    const int framesPerRun = 30;
-    int frames = 0;
-    plot.onRepaint = [&](MemoryPlotSurface& surface) {
-        if (++frames % framesPerRun == 0) surface.keySlot = '9';
-    };
-    RunDisplayConfig config{common, channels, image};
-    RunDisplayDevices devices{console, access, plot, dir};
-    for (auto _ : bench) runAndDisplay(state, config, devices);
-    bench.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-    bench.counters["errors"] = static_cast<double>(console.messageBoxes().size());
-    std::filesystem::remove_all(dir);
+    RunDisplayOnSim display(static_cast<std::int16_t>(bench.range(0)));
+    for (auto _ : bench) display.run();
+    bench.counters["frames_per_second"] =
+        benchmark::Counter(display.frames(), benchmark::Counter::kIsRate);
+    bench.counters["errors"] = static_cast<double>(display.errors());
 }
 BENCHMARK(BM_RunDisplayOnSim)->Arg(888)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with competing CPU-bound threads, quiet and loaded runs taking
+// turns; the ratio says what a busy machine costs the display.
+void BM_RunDisplayOnSimLoaded(benchmark::State& run) {
+    RunDisplayOnSim display(static_cast<std::int16_t>(run.range(0)));
+    qrx::bench::QuietAndLoaded seconds;
+    double frames = 0;
+    for (auto _ : run) {
+        qrx::bench::timeQuietAndLoaded([&] { display.run(); }, qrx::bench::competingThreads(), seconds);
+        frames += RunDisplayOnSim::kFramesPerRun;
+    }
+    const double quiet = frames / seconds.quietSeconds;
+    const double loaded = frames / seconds.loadedSeconds;
+    run.counters["quiet_fps"] = quiet;
+    run.counters["loaded_fps"] = loaded;
+    run.counters["loaded_to_quiet"] = loaded / quiet;
+    run.counters["errors"] = static_cast<double>(display.errors());
+}
+BENCHMARK(BM_RunDisplayOnSimLoaded)
+    ->Arg(888)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
 
 }  // namespace
 }  // namespace qrx

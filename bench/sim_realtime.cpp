@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sim/board/sim_eval_board.h"
+#include "competing_load.h"
 #include "sim_bench_setup.h"
 #include "base/clock.h"
 
@@ -18,17 +19,22 @@ class FrozenClock final : public qrx::Clock {
     void sleepMs(int) override {}
 };
 
-void realTime(benchmark::State& state) {
-    FrozenClock clock;
+std::unique_ptr<qrx::sim::SimEvalBoard> makeBoard(qrx::Clock& clock, unsigned channels) {
     auto board = qrx::sim::makeSimEvalBoard(clock);
     qrx::bench::programCommon(*board);
-    unsigned channels = static_cast<unsigned>(state.range(0));
     for (unsigned c = 0; c < channels; ++c) qrx::bench::programChannel(*board, c, 0xFC0FC0FD);
     // Channels not in use take the uP register with the enable bit off.
     for (unsigned c = channels; c < 4; ++c)
         board->writeChip(static_cast<std::uint16_t>(c << 12), 0x9800);
     board->writeChip(0xF809, 0);
-    constexpr std::int64_t kSliceMicros = 10000;  // 10 ms of board time per iteration
+    return board;
+}
+
+constexpr std::int64_t kSliceMicros = 10000;  // 10 ms of board time per iteration
+
+void realTime(benchmark::State& state) {
+    FrozenClock clock;
+    auto board = makeBoard(clock, static_cast<unsigned>(state.range(0)));
     double simulated = 0;
     for (auto _ : state) {
         board->idle(kSliceMicros);
@@ -39,5 +45,27 @@ void realTime(benchmark::State& state) {
 }
 
 BENCHMARK(realTime)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The same with competing CPU-bound threads: each iteration runs one slice
+// quiet and one loaded, and the ratio of the two factors says what a busy
+// machine costs the simulator.
+void realTimeLoaded(benchmark::State& state) {
+    FrozenClock clock;
+    auto board = makeBoard(clock, static_cast<unsigned>(state.range(0)));
+    qrx::bench::QuietAndLoaded seconds;
+    double simulated = 0;
+    for (auto _ : state) {
+        qrx::bench::timeQuietAndLoaded([&] { board->idle(kSliceMicros); },
+                                       qrx::bench::competingThreads(), seconds);
+        simulated += kSliceMicros * 1e-6;
+    }
+    const double quiet = simulated / seconds.quietSeconds;
+    const double loaded = simulated / seconds.loadedSeconds;
+    state.counters["quiet_factor"] = quiet;
+    state.counters["loaded_factor"] = loaded;
+    state.counters["loaded_to_quiet"] = loaded / quiet;
+}
+
+BENCHMARK(realTimeLoaded)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 }  // namespace
