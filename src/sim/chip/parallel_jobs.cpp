@@ -6,37 +6,38 @@ namespace qrx::sim {
 
 namespace {
 
-// Batches come every few tens of microseconds while the simulation runs:
-// waiting that long without sleeping saves a sleep and wake-up in the kernel
-// per batch. The wait yields the core, so a busy machine loses nothing to
-// it; longer waits (an idle board) go to sleep.
-constexpr auto kSpin = std::chrono::microseconds(100);
-constexpr auto kBusySpin = std::chrono::microseconds(20);
+using SteadyClock = std::chrono::steady_clock;
 
-// Spins on the core for the first microseconds, then yields it; says when
-// the spinning is over. The clock is read only every few rounds.
+// Batches come every few tens of microseconds while the simulation runs:
+// waiting that long on the core saves a sleep and wake-up in the kernel per
+// batch. The wait never yields: on a busy machine a yield hands the core to
+// another process for a whole time slice while the batch is half done.
+// Longer waits (an idle board) go to sleep.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+// A helper that finishes this much later than the calling thread was not
+// running: the machine is busy with other work.
+constexpr auto kLateSlack = std::chrono::microseconds(200);
+// Late batches in a row before the batches run on the calling thread alone,
+// and for how many batches; then the helper is tried again.
+constexpr unsigned kLateBatchesBeforeSerial = 2;
+constexpr unsigned kSerialBatches = 256;
+
+// Spins on the core until the time is over; the clock is read only every
+// few rounds.
 class Spinner {
   public:
     bool again() {
-        if ((++rounds_ & 15u) == 0) {
-            auto elapsed = std::chrono::steady_clock::now() - start_;
-            if (elapsed > kSpin) return false;
-            busy_ = elapsed < kBusySpin;
-        }
-        if (busy_) {
+        if ((++rounds_ & 15u) == 0 && SteadyClock::now() - start_ > kSpin) return false;
 #if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
+        __builtin_ia32_pause();
 #endif
-        } else {
-            std::this_thread::yield();
-        }
         return true;
     }
 
   private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    SteadyClock::time_point start_ = SteadyClock::now();
     unsigned rounds_ = 0;
-    bool busy_ = true;
 };
 
 }  // namespace
@@ -75,6 +76,12 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
         work();
         return;
     }
+    if (serialBatchesLeft_ > 0) {
+        --serialBatchesLeft_;
+        work();
+        return;
+    }
+    const auto start = SteadyClock::now();
     helperBusy_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -82,6 +89,7 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
     }
     wake_.notify_one();
     work();
+    const auto ownDone = SteadyClock::now();
     Spinner spin;
     while (helperBusy_.load()) {
         if (!spin.again()) {
@@ -89,6 +97,23 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
             done_.wait(lock, [this] { return !helperBusy_.load(); });
             break;
         }
+    }
+    noteHelperLateness(SteadyClock::now() - ownDone, ownDone - start);
+}
+
+void ParallelJobs::noteHelperLateness(SteadyClock::duration waited,
+                                      SteadyClock::duration ownWork) {
+    // On a busy machine the helper loses the core in the middle of a job and
+    // the batch waits for a whole time slice of someone else; the batches
+    // then go faster on this thread alone. Which thread runs a job does not
+    // change its result.
+    if (waited > ownWork + kLateSlack) {
+        if (++lateBatches_ >= kLateBatchesBeforeSerial) {
+            lateBatches_ = 0;
+            serialBatchesLeft_ = kSerialBatches;
+        }
+    } else {
+        lateBatches_ = 0;
     }
 }
 

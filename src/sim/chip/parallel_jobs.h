@@ -1,9 +1,12 @@
 // Runs a batch of independent jobs on the calling thread and one helper
 // thread (the machine the simulator targets has two cores). The helper is
-// started once; between batches it spins briefly, then sleeps.
+// started once; between batches it spins briefly, then sleeps. When other
+// work on the machine keeps the helper off its core, batches run on the
+// calling thread alone for a while.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -26,6 +29,8 @@ class ParallelJobs {
   private:
     void helperLoop();
     void work();
+    void noteHelperLateness(std::chrono::steady_clock::duration waited,
+                            std::chrono::steady_clock::duration ownWork);
 
     bool useHelper_;
     std::thread helper_;
@@ -38,6 +43,9 @@ class ParallelJobs {
     void* context_ = nullptr;
     unsigned count_ = 0;
     std::atomic<unsigned> next_{0};
+    // Only the calling thread touches these.
+    unsigned lateBatches_ = 0;
+    unsigned serialBatchesLeft_ = 0;
 };
 
 }  // namespace qrx::sim
