@@ -67,8 +67,12 @@ std::uint32_t slotByte(std::int16_t type, std::int16_t format, bool sync) {
 std::uint32_t cicShift(const ChannelConfig& c, std::int64_t effectiveDecimation, bool qrv) {
     const double growth =
         std::ceil(c.cicOrder * std::log2(static_cast<double>(effectiveDecimation)));
+    // Within 0 to 45 as the other hand-edited values are kept in range: a
+    // CIC never shrinks its signal, and a decimation of 0 (growth -inf)
+    // would otherwise overflow the shift below.
     std::int64_t b = std::isnan(growth) ? 0 : truncToInt64(growth);
     if (b > 45) b = 45;
+    if (b < 0) b = 0;
     if (!qrv) {
         std::int64_t shift = 45 - b;
         if (shift > 31) shift = 31;

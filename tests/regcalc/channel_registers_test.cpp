@@ -124,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
                          s.channels[0].cicDecimation = 16;
                      },
                      4, 0x00074218},
+        // Hand-edited decimations outside their range: the growth stays within 0 to 45.
+        RegisterCase{"CicDecimationZeroOnQrv",
+                     [](ConfigSet& s) { s.channels[0].cicDecimation = 0; }, 4, 0x000B4018},
+        RegisterCase{"CicDecimationZeroOnQrx",
+                     [](ConfigSet& s) {
+                         qrx(s);
+                         s.channels[0].cicDecimation = 0;
+                     },
+                     4, 0x0007C018},
+        RegisterCase{"CicDecimationNegativeOnQrx",
+                     [](ConfigSet& s) {
+                         qrx(s);
+                         s.channels[0].cicDecimation = -5;
+                     },
+                     4, 0x0007C018},
+        RegisterCase{"CicDecimationBeyondRange",
+                     [](ConfigSet& s) { s.channels[0].cicDecimation = 2147483647; }, 4, 0x18},
         RegisterCase{"ComplexInputDoublesDecimation",
                      [](ConfigSet& s) { s.channels[0].complexInput = 1; }, 2, 59},
         RegisterCase{"ComplexInputShift", [](ConfigSet& s) { s.channels[0].complexInput = 1; }, 4,
