@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/input_file.h"
 #include "board/board_access.h"
 #include "board/program_board.h"
 #include "config/common_config.h"
@@ -75,12 +76,13 @@ std::string baseOf(const std::string& set) {
 bool readCommon(Console& console, const std::string& base, CommonConfig& common,
                 std::ostream& messages, const char* command) {
     const std::string top = commonFileName(base);
-    std::FILE* f = std::fopen(findFileIgnoringCase(top).c_str(), "r");
-    if (!f) {
-        messages << "qrx-eval " << command << ": cannot read " << top << '\n';
+    InputFile file = InputFile::open(findFileIgnoringCase(top));
+    if (!file) {
+        messages << "qrx-eval " << command << ": cannot read " << top << ": "
+                 << file.describeProblem() << '\n';
         return false;
     }
-    std::fclose(f);
+    file.close();
     setCommonDefaults(common);
     loadCommonFile(console, common, base);
     return true;

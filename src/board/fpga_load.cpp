@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/input_file.h"
 #include "board/lpt_transport.h"
 #include "board/progress_line.h"
 #include "board/usb_transport.h"
@@ -78,12 +79,13 @@ void lptLoadFpga(LptTransport& lpt, Console& console, Clock& clock, const std::s
     lpt.writePort(lpt::kControl, 0x09);
     clock.sleepMs(1);
 
-    File file(std::fopen(path.c_str(), "rb"));
+    // Only a regular file: a device or FIFO would never end or never open.
+    InputFile file = InputFile::open(path);
     if (!file) {
         showCannotOpen(console, path);
         return;
     }
-    std::FILE* f = file.get();
+    std::FILE* f = file.stream();
     const auto preamble = locateConfigurationData([f] { return std::fgetc(f); });
     if (!preamble) {
         showNoPreamble(console, path);
@@ -100,7 +102,7 @@ void lptLoadFpga(LptTransport& lpt, Console& console, Clock& clock, const std::s
         if ((n & 0xFF) == 0) progress.update(std::ftell(f));
         if (!(lpt.readPort(lpt::kStatus) & 0x80)) break;
     }
-    file.reset();
+    file.close();
     progress.finish();
     if (std::labs(static_cast<long>(preamble->lengthBits / 8) - n) > 1) {
         console.messageBox(kCaption,
@@ -115,12 +117,13 @@ int usbLoadFpga(UsbTransport& usb, Console& console, Clock& clock, const std::st
     if (!usb.sendCommand(configMode, 1)) return 1;
     clock.sleepMs(100);
 
-    File file(std::fopen(path.c_str(), "rb"));
+    // Only a regular file: a device or FIFO would never end or never open.
+    InputFile file = InputFile::open(path);
     if (!file) {
         showCannotOpen(console, path);
         return 1;
     }
-    std::FILE* f = file.get();
+    std::FILE* f = file.stream();
     const auto preamble = locateConfigurationData([f] { return std::fgetc(f); });
     if (!preamble) {
         showNoPreamble(console, path);
@@ -145,7 +148,7 @@ int usbLoadFpga(UsbTransport& usb, Console& console, Clock& clock, const std::st
         }
         if (complete) break;
     }
-    file.reset();
+    file.close();
     if (!buffer.empty() && !usb.bulkWrite(usb::kPipeBulkOut, buffer.data(), buffer.size()))
         return 1;
     progress.finish();

@@ -1,6 +1,7 @@
 #include "board/program_board.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "board/progress_line.h"
@@ -127,7 +128,13 @@ int writeBatchFileFromFiles(Console& console, Clock& clock, std::int16_t port, s
     constexpr const char* kPressKey = "    PRESS A KEY \n";
     const std::string batPath = fileName(basePath, ".bat");
     {
-        std::FILE* probe = std::fopen(batPath.c_str(), "a");
+        // Only a regular file is replaced: opening a FIFO would wait for a
+        // reader for ever.
+        std::error_code ec;
+        const auto kind = std::filesystem::status(batPath, ec).type();
+        const bool usable = kind == std::filesystem::file_type::not_found ||
+                            kind == std::filesystem::file_type::regular;
+        std::FILE* probe = usable ? std::fopen(batPath.c_str(), "a") : nullptr;
         if (!probe) {
             cannotOpen(console, batPath, kPressKey);
             return 1;

@@ -3,19 +3,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/input_file.h"
 #include "config/config_set_paths.h"
 
 namespace qrx {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File openForReading(const std::string& path) {
-    return File(std::fopen(findFileIgnoringCase(path).c_str(), "r"));
+// Only a regular file: a device such as /dev/zero has no line ends and
+// never ends, a FIFO with no writer never opens.
+InputFile openForReading(const std::string& path) {
+    return InputFile::open(findFileIgnoringCase(path));
 }
 
 // One line of at most 79 characters; the rest of a longer line is dropped
@@ -46,28 +44,28 @@ bool parseWord(const std::optional<std::string>& line, const char* format, ChipW
 }  // namespace
 
 bool readCommonRegisterFile(const std::string& path, std::array<std::uint32_t, 170>& image) {
-    File f = openForReading(path);
+    InputFile f = openForReading(path);
     if (!f) return false;
     for (int i = 0; i < kCommonFileLines; ++i) {
         ChipWord word;
-        if (parseWord(readLine(f.get()), "%hx %x", word)) image[128 + i] = word.value;
+        if (parseWord(readLine(f.stream()), "%hx %x", word)) image[128 + i] = word.value;
     }
     return true;
 }
 
 std::optional<ChannelFileContents> readChannelRegisterFile(const std::string& path, int channel,
                                                            std::array<std::uint32_t, 170>& image) {
-    File f = openForReading(path);
+    InputFile f = openForReading(path);
     if (!f) return std::nullopt;
     constexpr const char* kFormat = " %hx %x ";
     const int base = 32 * channel;
     for (int k = 0; k < 28; ++k) {
         ChipWord word;
-        if (parseWord(readLine(f.get()), kFormat, word)) image[base + k] = word.value;
+        if (parseWord(readLine(f.stream()), kFormat, word)) image[base + k] = word.value;
     }
     ChannelFileContents contents;
     ChipWord line29;
-    const bool parsed29 = parseWord(readLine(f.get()), kFormat, line29);
+    const bool parsed29 = parseWord(readLine(f.stream()), kFormat, line29);
     int instructionsLeft = kInstructionLines;
     if (parsed29 && (line29.address & 0xFFF) == 0x01C) {
         contents.hasRegister28 = true;
@@ -79,11 +77,11 @@ std::optional<ChannelFileContents> readChannelRegisterFile(const std::string& pa
     }
     for (int j = 0; j < instructionsLeft; ++j) {
         ChipWord word;
-        if (parseWord(readLine(f.get()), kFormat, word)) contents.instructions.push_back(word);
+        if (parseWord(readLine(f.stream()), kFormat, word)) contents.instructions.push_back(word);
     }
     for (int j = 0; j < kCoefficientLines; ++j) {
         ChipWord word;
-        if (parseWord(readLine(f.get()), kFormat, word)) contents.coefficients.push_back(word);
+        if (parseWord(readLine(f.stream()), kFormat, word)) contents.coefficients.push_back(word);
     }
     return contents;
 }

@@ -98,6 +98,21 @@ std::optional<double> Scanner::real() {
     if (i < s.size() && s[i] == '+') ++i;
     // from_chars takes a '-' but no '+'; a second sign is not a number.
     if (i > 0 && i < s.size() && s[i] == '-') return std::nullopt;
+    // "%lg" also reads hexadecimal floating point ("0x1p18"), which
+    // from_chars takes only without its prefix.
+    const bool negative = i < s.size() && s[i] == '-';
+    const std::size_t digits = i + (negative ? 1 : 0);
+    if (s.size() > digits + 2 && s[digits] == '0' &&
+        (s[digits + 1] == 'x' || s[digits + 1] == 'X')) {
+        double magnitude = 0;
+        auto hex = std::from_chars(s.data() + digits + 2, s.data() + s.size(), magnitude,
+                                   std::chars_format::hex);
+        // A sign of its own after the prefix is not part of the number.
+        if (hex.ec == std::errc{} && s[digits + 2] != '-') {
+            rest_.remove_prefix(static_cast<std::size_t>(hex.ptr - s.data()));
+            return negative ? -magnitude : magnitude;
+        }
+    }
     double value = 0;
     auto result =
         std::from_chars(s.data() + i, s.data() + s.size(), value, std::chars_format::general);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/input_file.h"
 #include "config/config_set_paths.h"
 #include "config/text_fields.h"
 
@@ -165,20 +166,13 @@ void parseValueFile(std::string_view content, const std::vector<ValueLine>& line
 }
 
 std::optional<std::string> readConfigFile(const std::string& path) {
-    // Far beyond any file the program writes; guards against reading a wrong
-    // file of any size into memory.
+    // Far beyond any file the program writes; a larger one, or one that is
+    // not a regular file (a device never ends, a FIFO may never open), is
+    // not a configuration file.
     constexpr std::size_t kMaxSize = 1 << 20;
-    std::string actual = findFileIgnoringCase(path);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(actual.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) return std::nullopt;
-    std::string content;
-    char buffer[4096];
-    std::size_t n;
-    while (content.size() < kMaxSize && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        content.append(buffer, n);
-    if (std::ferror(file.get())) return std::nullopt;
-    return content;
+    InputFileProblem problem;
+    int error;
+    return readInputFile(findFileIgnoringCase(path), kMaxSize, problem, error);
 }
 
 std::optional<std::string> readConfigFileOrReport(Console& console, const std::string& path) {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "base/input_file.h"
 #include "config/channel_config.h"
 #include "config/channel_file.h"
 #include "config/common_config.h"
@@ -48,10 +49,7 @@ class StreamConsole : public Console {
 };
 
 bool readable(const std::string& path) {
-    std::FILE* file = std::fopen(findFileIgnoringCase(path).c_str(), "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    return static_cast<bool>(InputFile::open(findFileIgnoringCase(path)));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "regcalc/text_file.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "base/atomic_file.h"
 #include "config/config_set_paths.h"
@@ -10,16 +10,17 @@ namespace qrx {
 
 namespace {
 
-// A missing file reads as empty; any other failure is an error.
+// A missing file reads as empty; any other failure is an error. The files
+// appended to are reports of a few kilobytes: the bound keeps a wrong file
+// from being read whole into memory.
 bool readWholeFile(const std::string& path, std::string& content) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return errno == ENOENT;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
-    const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
-    return ok;
+    constexpr std::size_t kBound = 16u << 20;
+    InputFileProblem problem;
+    int error;
+    auto whole = readInputFile(path, kBound, problem, error);
+    if (!whole) return problem == InputFileProblem::Missing;
+    content = std::move(*whole);
+    return true;
 }
 
 }  // namespace
@@ -37,18 +38,27 @@ bool appendFileAtomically(const std::string& path, std::string_view content) {
 
 // Names stored on the desktop platform may differ from the file in case.
 LinePieceReader::LinePieceReader(const std::string& path)
-    : file_(std::fopen(findFileIgnoringCase(path).c_str(), "r")) {}
-
-LinePieceReader::~LinePieceReader() {
-    if (file_ != nullptr) std::fclose(file_);
-}
+    : file_(InputFile::open(findFileIgnoringCase(path))) {}
 
 bool LinePieceReader::next(std::string& piece) {
-    if (file_ == nullptr) return false;
-    char buffer[80];
-    if (std::fgets(buffer, sizeof buffer, file_) == nullptr) return false;
-    piece.assign(buffer);
-    return true;
+    constexpr std::size_t kPieceLength = 79;
+    piece.clear();
+    std::FILE* f = file_.stream();
+    if (f == nullptr) return false;
+    while (piece.size() < kPieceLength) {
+        int c = std::getc(f);
+        if (c == EOF) break;
+        if (c == '\r') {
+            const int after = std::getc(f);
+            if (after == '\n')
+                c = '\n';
+            else if (after != EOF)
+                std::ungetc(after, f);
+        }
+        piece.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    return !piece.empty();
 }
 
 }  // namespace qrx

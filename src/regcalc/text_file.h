@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/input_file.h"
+
 namespace qrx {
 
 // Writes content to a temporary file beside path, then renames it over path.
@@ -16,21 +18,22 @@ bool writeFileAtomically(const std::string& path, std::string_view content);
 bool appendFileAtomically(const std::string& path, std::string_view content);
 
 // Reads a text file in pieces of at most 79 characters: a longer line comes
-// as several pieces, each of which counts as a line. A name that does not
-// exist as given is looked up without regard to case.
+// as several pieces, each of which counts as a line. CR LF ends a line like
+// LF (files written on the desktop platform), so the CR takes no room in a
+// piece. A name that does not exist as given is looked up without regard to
+// case. Only a regular file is opened (base/input_file.h).
 class LinePieceReader {
   public:
     explicit LinePieceReader(const std::string& path);
-    ~LinePieceReader();
-    LinePieceReader(const LinePieceReader&) = delete;
-    LinePieceReader& operator=(const LinePieceReader&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return static_cast<bool>(file_); }
+    // Why the file did not open ("not a regular file", ...).
+    std::string openProblem() const { return file_.describeProblem(); }
     // Next piece, line end included when it fits; false at end of file.
     bool next(std::string& piece);
 
   private:
-    std::FILE* file_ = nullptr;
+    InputFile file_;
 };
 
 }  // namespace qrx

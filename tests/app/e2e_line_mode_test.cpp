@@ -1,11 +1,13 @@
 // Runs the real program with its input from a pipe, as a script would.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,13 +32,14 @@ class EndToEndLineMode : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // `input` goes to stdin through a file, so the program sees no terminal.
+    // A run that hangs is ended after a minute (status 124).
     ProgramRun run(const std::string& args, const std::string& input, const std::string& env = "") {
         std::ofstream(dir_ / "input") << input;
         std::string supp =
             (fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp").string();
         std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                              env + " LSAN_OPTIONS=suppressions='" + supp + "' '" + QRX_BINARY +
-                              "' " + args + " < input > out 2> err";
+                              env + " LSAN_OPTIONS=suppressions='" + supp + "' timeout 60 '" +
+                              QRX_BINARY + "' " + args + " < input > out 2> err";
         int status = std::system(command.c_str());
         auto slurp = [&](const char* name) {
             std::ifstream in(dir_ / name);
@@ -120,6 +123,53 @@ TEST_F(EndToEndLineMode, SimulatorFaultsThatCannotWorkAreRefusedAtStart) {
         if (c.status == 2) {
             EXPECT_EQ(r.out, "") << c.args;
         }
+    }
+}
+
+// Files that never end or never open: each is refused with a message that
+// names it, and nothing waits for it.
+TEST_F(EndToEndLineMode, HostileInputFilesAreRefusedByName) {
+    // A slow clock keeps the simulated chip's work small.
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 100000\n";
+    ASSERT_EQ(run("--board=sim", "9\nSET.top\n\n20\n").status, 0);
+    const std::string bitstream = (dir_ / "a009.bit").string();
+    const auto fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); };
+    const auto zero = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+    const auto urandom = [](const fs::path& p) { fs::create_symlink("/dev/urandom", p); };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(const fs::path&)> make;
+        std::string args, input;
+        int status;
+        std::string inOut, inErr;
+    };
+    const Case cases[] = {
+        {"BitstreamFifo", "a009.bit", fifo, "--board=sim SET", "17\n\n\n20\n", 0, "",
+         "Unable to open FPGA bitstream: " + bitstream},
+        {"BitstreamDevZero", "a009.bit", zero, "--board=sim SET", "17\n\n\n20\n", 0, "",
+         "Unable to open FPGA bitstream: " + bitstream},
+        {"ComputeChannelFifo", "SET.0", fifo, "compute SET", "", 1, "",
+         "COULD NOT OPEN FILE SET.0 "},
+        {"ComputeChannelUrandom", "SET.1", urandom, "compute SET", "", 1, "",
+         "COULD NOT OPEN FILE SET.1 "},
+        {"StartChannelDevZero", "SET.0", zero, "--board=sim SET", "\n20\n", 0,
+         "COULD NOT OPEN FILE SET.0--LOADING DEFAULTS", ""},
+        {"ProgramCommonFifo", "SET.top", fifo, "--board=sim program SET", "", 1, "",
+         "qrx-eval program: cannot read SET.top: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir_ / c.file;
+        const fs::path kept = dir_ / "kept";
+        if (fs::exists(file)) fs::rename(file, kept);
+        c.make(file);
+        ProgramRun r = run(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+        fs::remove(file);
+        if (fs::exists(kept)) fs::rename(kept, file);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "config/channel_config.h"
@@ -418,6 +420,51 @@ TEST_F(ChannelFileTest, MissingFileGivesTheChannelDefaultsAfterAMessageAndAKey) 
     EXPECT_NE(screen.find("COULD NOT OPEN FILE " + dir.path("nothing.3") + "--LOADING DEFAULTS "),
               std::string::npos);
     EXPECT_NE(screen.find("    PRESS A KEY "), std::string::npos);
+}
+
+// A device never ends and a FIFO with no writer never opens: neither may
+// hold up loading, and neither is a set file.
+TEST_F(ChannelFileTest, WhatIsNotARegularFileIsRefusedWithTheLoadMessage) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO with no writer",
+         [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"a link to /dev/urandom",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/urandom", p); }},
+        {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"a regular file far larger than any set file",
+         [](const std::string& p) {
+             std::ofstream(p) << "Configuration File \n\n\n" << std::string(1 << 20, ' ');
+         }},
+    };
+    int channel = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string name = "odd" + std::to_string(channel);
+        const std::string path = dir.path(name + ".2");
+        k.make(path);
+        console.addKey('x');
+        ChannelConfig c = defaultsOf(0);
+        c.cicDecimation = 99;
+        loadChannelFile(console, c, dir.path(name), 2);
+        EXPECT_EQ(c, defaultsOf(2));
+        EXPECT_TRUE(console.scriptEmpty());
+        EXPECT_NE(screenStream(console).find("COULD NOT OPEN FILE " + path + "--LOADING DEFAULTS "),
+                  std::string::npos);
+        ++channel;
+    }
+}
+
+TEST_F(ChannelFileTest, HexadecimalRealsReadAsTheirFormatReadsThem) {
+    std::vector<std::string> lines = linesOf(defaultsOf(1));
+    lines[3 + 10] = " 11 -0x1p18";
+    ChannelConfig c = loadText(joinLines(lines));
+    EXPECT_EQ(c.ncoCenterFrequency, -262144.0);
 }
 
 TEST_F(ChannelFileTest, EmptyBaseNameGivesDefaultsSilently) {

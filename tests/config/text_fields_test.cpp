@@ -68,11 +68,22 @@ TEST(TextFieldsTest, UnsignedDecimalsAndReals) {
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"6.5e+07", 65000000.0}, {" -108.37", -108.37},
-        {"+2.5", 2.5},           {".5", 0.5},
-        {"1e-05", 1e-05},        {"7", 7.0},
-        {"abc", std::nullopt},   {"+-1", std::nullopt},
+        {"6.5e+07", 65000000.0},
+        {" -108.37", -108.37},
+        {"+2.5", 2.5},
+        {".5", 0.5},
+        {"1e-05", 1e-05},
+        {"7", 7.0},
+        {"abc", std::nullopt},
+        {"+-1", std::nullopt},
         {"", std::nullopt},
+        // Hexadecimal floating point, as "%lg" reads it.
+        {"0x1p18", 262144.0},
+        {"-0X1.8p1", -3.0},
+        {"+0x10", 16.0},
+        {"0x.8", 0.5},
+        {"0x", 0.0},
+        {"0x-1p3", 0.0},
     };
     for (const Case& k : cases) EXPECT_EQ(Scanner(k.text).real(), k.value) << k.text;
     EXPECT_TRUE(std::isinf(*Scanner("-inf").real()));

@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "base/input_file.h"
 
 namespace qrx::sim {
 
@@ -303,13 +304,20 @@ bool parseSignalSettings(const std::string& text, SignalSettings& out, std::stri
 
 bool loadSignalSettings(const std::string& path, SignalSettings& out, bool& found,
                         std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    found = static_cast<bool>(in);
+    // A settings file is a few hundred bytes; the bound keeps a wrong file
+    // (or /dev/zero) from being read whole into memory.
+    constexpr std::size_t kMaxSize = 1 << 20;
+    InputFileProblem problem;
+    int readError;
+    auto text = readInputFile(path, kMaxSize, problem, readError);
+    found = problem != InputFileProblem::Missing;
     if (!found) return true;
-    std::stringstream buf;
-    buf << in.rdbuf();
+    if (!text) {
+        error = path + ", " + describeInputFileProblem(problem, readError, kMaxSize);
+        return false;
+    }
     std::string err;
-    if (!parseSignalSettings(buf.str(), out, err)) {
+    if (!parseSignalSettings(*text, out, err)) {
         error = path + ", " + err;
         return false;
     }

@@ -62,7 +62,8 @@ SignalSettings defaultSignalSettings();
 bool parseSignalSettings(const std::string& text, SignalSettings& out, std::string& error);
 
 // Reads a settings file. A missing file is not an error: `out` keeps the
-// defaults and `found` is false. A bad file: false, error names file and line.
+// defaults and `found` is false. A bad file: false, error names file and line
+// (or why it cannot be read: not a regular file, too large).
 bool loadSignalSettings(const std::string& path, SignalSettings& out, bool& found,
                         std::string& error);
 
