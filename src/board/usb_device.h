@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qrx {
 
@@ -50,6 +51,10 @@ class UsbDeviceProvider {
     // Instance numbers count the matching devices in enumeration order;
     // nullptr when there is no such instance or it cannot be opened.
     virtual std::unique_ptr<UsbDevice> open(int instance) = 0;
+    // Why the latest open() found the device but could not open it (no
+    // access, in use), for the operator: names the device and what to do.
+    // Empty when it opened or there was no such instance.
+    virtual std::string lastOpenProblem() const { return {}; }
 };
 
 }  // namespace qrx

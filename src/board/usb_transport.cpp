@@ -104,9 +104,13 @@ bool UsbTransport::descriptorMatches(const UsbDeviceDescriptor& d, int boardNumb
 }
 
 int UsbTransport::findBoard(int boardNumber) {
+    openProblem_.clear();
     for (int instance = 0; instance < UsbDeviceProvider::kMaxInstances; ++instance) {
         std::unique_ptr<UsbDevice> device = provider_.open(instance);
-        if (!device) continue;
+        if (!device) {
+            if (std::string why = provider_.lastOpenProblem(); !why.empty()) openProblem_ = why;
+            continue;
+        }
         UsbDeviceDescriptor descriptor{};
         if (readDescriptor(*device, descriptor) && descriptorMatches(descriptor, boardNumber)) {
             device_ = std::move(device);
@@ -181,6 +185,13 @@ bool UsbTransport::loopbackTest() {
 bool UsbTransport::openBoard(int boardNumber) {
     close();
     const int instance = findBoard(boardNumber);
+    if (instance < 0 && !openProblem_.empty() && !board_.boardErrorLatch()) {
+        // A board is there but out of reach: say why instead of "not found".
+        board_.console().messageBox("USB interface board not accessible", openProblem_,
+                                    MessageIcon::Error);
+        board_.latchBoardError();
+        return false;
+    }
     if (instance < 0) {
         board_.showBoardError("USB interface board not found");
         return false;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "board/board_access.h"
@@ -79,6 +80,8 @@ class UsbTransport {
     BoardAccess& board_;
     UsbDeviceProvider& provider_;
     std::unique_ptr<UsbDevice> device_;
+    // Why the last search passed over a device it could not open.
+    std::string openProblem_;
     bool open_ = false;
     int instance_ = 0;
     std::int64_t lastCheckSecond_ = -1;

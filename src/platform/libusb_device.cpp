@@ -2,6 +2,8 @@
 
 #include <libusb.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace qrx {
@@ -85,6 +87,33 @@ class LibusbDevice final : public UsbDevice {
     std::vector<unsigned char> endpoints_;
 };
 
+// The device node udev made for the device: what the operator's access
+// rights are about.
+std::string deviceNode(libusb_device* device) {
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", libusb_get_bus_number(device),
+                  libusb_get_device_address(device));
+    return node;
+}
+
+std::string openProblem(libusb_device* device, int result) {
+    const std::string board = "the USB interface board at " + deviceNode(device);
+    switch (result) {
+        case LIBUSB_ERROR_ACCESS:
+            return "Cannot open " + board +
+                   ": permission denied. Members of group plugdev may use it once the udev rule "
+                   "60-qrx-eval.rules is installed: sudo usermod -aG plugdev $USER, then log "
+                   "in again.";
+        case LIBUSB_ERROR_BUSY:
+            return "Cannot claim " + board + ": another program is using it.";
+        case LIBUSB_ERROR_NO_DEVICE:
+        case LIBUSB_ERROR_NOT_FOUND:
+            return {};  // gone in the meantime: not there, nothing to explain
+        default:
+            return "Cannot open " + board + ": " + libusb_error_name(result) + ".";
+    }
+}
+
 std::vector<unsigned char> interfaceEndpoints(libusb_device* device) {
     std::vector<unsigned char> endpoints;
     libusb_config_descriptor* config = nullptr;
@@ -111,6 +140,7 @@ LibusbDeviceProvider::~LibusbDeviceProvider() {
 }
 
 std::unique_ptr<UsbDevice> LibusbDeviceProvider::open(int instance) {
+    lastOpenProblem_.clear();
     if (!context_ || instance < 0) return nullptr;
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context_, &list);
@@ -123,9 +153,13 @@ std::unique_ptr<UsbDevice> LibusbDeviceProvider::open(int instance) {
         if (d.idVendor != vendorId_ || d.idProduct != productId_) continue;
         if (seen++ != instance) continue;
         libusb_device_handle* handle = nullptr;
-        if (libusb_open(list[i], &handle) != LIBUSB_SUCCESS) break;
+        if (const int opened = libusb_open(list[i], &handle); opened != LIBUSB_SUCCESS) {
+            lastOpenProblem_ = openProblem(list[i], opened);
+            break;
+        }
         libusb_set_auto_detach_kernel_driver(handle, 1);
-        if (libusb_claim_interface(handle, 0) != LIBUSB_SUCCESS) {
+        if (const int claimed = libusb_claim_interface(handle, 0); claimed != LIBUSB_SUCCESS) {
+            lastOpenProblem_ = openProblem(list[i], claimed);
             libusb_close(handle);
             break;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "board/usb_device.h"
 
@@ -20,8 +21,10 @@ class LibusbDeviceProvider final : public UsbDeviceProvider {
     LibusbDeviceProvider& operator=(const LibusbDeviceProvider&) = delete;
 
     std::unique_ptr<UsbDevice> open(int instance) override;
+    std::string lastOpenProblem() const override { return lastOpenProblem_; }
 
   private:
+    std::string lastOpenProblem_;
     libusb_context* context_ = nullptr;
     std::uint16_t vendorId_;
     std::uint16_t productId_;
