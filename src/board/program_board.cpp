@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "board/progress_line.h"
 #include "board/register_value_files.h"
-#include "base/atomic_file.h"
 #include "config/common_config.h"
 
 namespace qrx {
@@ -68,11 +68,16 @@ int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t por
         return 1;
     }
     ProgressLine progress(console, "Programming the board", kTotalWrites);
+    // A write can fail without a message box (a reply of the wrong length);
+    // the command must not report success then.
+    int failed = 0;
     int done = 0;
     Writes first, table;
     commonWrites(registerImage, first, table);
-    board.writeChipRegisters(port, first.addresses.data(), first.values.data(), first.size());
-    board.writeChipRegisters(port, table.addresses.data(), table.values.data(), table.size());
+    failed |=
+        board.writeChipRegisters(port, first.addresses.data(), first.values.data(), first.size());
+    failed |=
+        board.writeChipRegisters(port, table.addresses.data(), table.values.data(), table.size());
     done += first.size() + table.size();
     progress.update(done);
 
@@ -84,8 +89,8 @@ int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t por
             cannotOpen(console, path, kNotLoaded);
             return 1;
         }
-        board.writeChipRegister(port, select, channelAddress(n, 10),
-                                registerImage[32 * n + 10] | 0x80000000u);
+        failed |= board.writeChipRegister(port, select, channelAddress(n, 10),
+                                          registerImage[32 * n + 10] | 0x80000000u);
         Writes memory;
         for (std::size_t j = 0; j < contents->instructions.size(); ++j) {
             const ChipWord& w = contents->instructions[j];
@@ -94,27 +99,27 @@ int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t por
             const bool firstFromLine29 = j == 0 && contents->firstInstructionIsLine29;
             memory.add(firstFromLine29 ? channelAddress(n, 0x100) : w.address, w.value);
         }
-        board.writeChipRegisters(port, memory.addresses.data(), memory.values.data(),
-                                 memory.size());
+        failed |= board.writeChipRegisters(port, memory.addresses.data(), memory.values.data(),
+                                           memory.size());
         memory.clear();
         for (const ChipWord& w : contents->coefficients) memory.add(w.address, w.value);
-        board.writeChipRegisters(port, memory.addresses.data(), memory.values.data(),
-                                 memory.size());
+        failed |= board.writeChipRegisters(port, memory.addresses.data(), memory.values.data(),
+                                           memory.size());
         Writes registers;
         registerWrites(registerImage, n, registers);
-        board.writeChipRegisters(port, registers.addresses.data(), registers.values.data(),
-                                 registers.size());
+        failed |= board.writeChipRegisters(port, registers.addresses.data(),
+                                           registers.values.data(), registers.size());
         if (contents->hasRegister28 && common.targetDevice == 1) {
             const std::uint16_t address = channelAddress(n, 28);
             const std::uint32_t value = registerImage[32 * n + 28];
-            board.writeChipRegisters(port, &address, &value, 1);
+            failed |= board.writeChipRegisters(port, &address, &value, 1);
         }
         done += 1 + 128 + 192 + 26;
         progress.update(done);
     }
     board.clock().sleepMs(1);
-    board.writeChipRegister(port, select, 0xF809, 0);
-    return 0;
+    failed |= board.writeChipRegister(port, select, 0xF809, 0);
+    return failed ? 1 : 0;
 }
 
 void programBoard(Console& console, BoardAccess& board, std::int16_t port, std::int16_t select,

@@ -27,7 +27,8 @@ void writeBatchFile(Console& console, Clock& clock, std::int16_t port, std::int1
                     const std::string& basePath, RegisterImage& registerImage);
 
 // The same, returning 0 when every file was read (and, for the batch file,
-// written) and 1 otherwise; for commands without an operator.
+// written; for the board, every write done) and 1 otherwise; for commands
+// without an operator.
 int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t port,
                           std::int16_t select, const std::string& basePath,
                           RegisterImage& registerImage, const CommonConfig& common);
