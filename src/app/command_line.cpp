@@ -34,6 +34,9 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
         } else if (arg == "--version") {
             out.action = CommandLine::Action::Version;
             return {};
+        } else if (arg == "--list-boards") {
+            out.action = CommandLine::Action::ListBoards;
+            return {};
         } else if (takeValue(arg, "--board", value)) {
             if (value == "hw") {
                 out.board = BoardChoice::Hardware;
@@ -103,6 +106,7 @@ std::string usageText() {
     return "Usage: qrx-eval [--board=hw|sim] [SIMULATOR OPTIONS] [CONFIG_SET]\n"
            "       qrx-eval [--board=hw|sim] compute|program|batch SET\n"
            "       qrx-eval make-sim-bitstream FILE\n"
+           "       qrx-eval --list-boards\n"
            "       qrx-eval --help | --version\n"
            "\n"
            "Configures and drives the QRX74310 / QRV7431 evaluation board. Without a\n"
@@ -111,6 +115,8 @@ std::string usageText() {
            "\n"
            "  --board=hw          the real board, on the port its configuration names (default)\n"
            "  --board=sim         a simulated board; no hardware needed\n"
+           "  --list-boards       list the USB interface boards and parallel ports found,\n"
+           "                      with the port code that selects each\n"
            "\n"
            "Subcommands (run one main-menu command on a saved set, then end):\n"
            "  compute SET         Compute Register Value Files: SET.r0-.r3, SET.rtp, SET.sta\n"

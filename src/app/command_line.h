@@ -9,7 +9,16 @@ namespace qrx {
 enum class BoardChoice { Hardware, Simulated };
 
 struct CommandLine {
-    enum class Action { Menus, Help, Version, Compute, Program, Batch, MakeSimBitstream };
+    enum class Action {
+        Menus,
+        Help,
+        Version,
+        ListBoards,
+        Compute,
+        Program,
+        Batch,
+        MakeSimBitstream
+    };
     Action action = Action::Menus;
     BoardChoice board = BoardChoice::Hardware;
     // The set to start with (menus) or to work on (subcommands); the

@@ -21,6 +21,7 @@
 #include "board/fpga_load.h"
 #include "config/common_file.h"
 #include "config/config_set_paths.h"
+#include "platform/board_list.h"
 #include "platform/curses_console.h"
 #include "platform/libusb_device.h"
 #include "platform/line_console.h"
@@ -236,6 +237,13 @@ int programMain(int argc, char** argv) {
         case CommandLine::Action::Version:
             std::printf("qrx-eval %s\n", kProgramVersion);
             return 0;
+        case CommandLine::Action::ListBoards: {
+            std::string list, errors;
+            const int status = printBoardList(list, errors);
+            std::fputs(errors.c_str(), stderr);
+            std::fputs(list.c_str(), stdout);
+            return status;
+        }
         case CommandLine::Action::Compute:
             return runComputeCommand(cl.target);
         case CommandLine::Action::MakeSimBitstream:

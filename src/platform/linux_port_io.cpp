@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,7 +117,8 @@ std::string hex(std::uint32_t base) {
 
 }  // namespace
 
-std::optional<int> findParportByBase(const std::string& procDir, std::uint32_t base) {
+std::vector<ParallelPortEntry> listParallelPorts(const std::string& procDir) {
+    std::vector<ParallelPortEntry> ports;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(procDir, ec)) {
         const std::string name = entry.path().filename().string();
@@ -125,8 +127,17 @@ std::optional<int> findParportByBase(const std::string& procDir, std::uint32_t b
         if (std::sscanf(name.c_str() + 7, "%d", &number) != 1) continue;
         std::ifstream in(entry.path() / "base-addr");
         unsigned long found = 0;
-        if (in >> found && found == base) return number;
+        if (in >> found) ports.push_back({number, static_cast<std::uint32_t>(found)});
     }
+    std::sort(
+        ports.begin(), ports.end(),
+        [](const ParallelPortEntry& a, const ParallelPortEntry& b) { return a.number < b.number; });
+    return ports;
+}
+
+std::optional<int> findParportByBase(const std::string& procDir, std::uint32_t base) {
+    for (const ParallelPortEntry& port : listParallelPorts(procDir))
+        if (port.base == base) return port.number;
     return std::nullopt;
 }
 

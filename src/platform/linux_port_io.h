@@ -10,10 +10,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "board/port_io.h"
 
 namespace qrx {
+
+struct ParallelPortEntry {
+    int number = 0;  // N of /dev/parportN
+    std::uint32_t base = 0;
+};
+
+// The parportN directories under `procDir` with the first number of their
+// base-addr, by N.
+std::vector<ParallelPortEntry> listParallelPorts(const std::string& procDir);
 
 // The number N of the parportN directory under `procDir` whose base-addr
 // starts with `base`; empty when there is none.

@@ -43,6 +43,7 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
         {{"--", "--odd-name"}, A::Menus, BoardChoice::Hardware, "--odd-name"},
         {{"--version", "--bogus"}, A::Version, BoardChoice::Hardware, ""},
         {{"rx1", "--help"}, A::Help, BoardChoice::Hardware, ""},
+        {{"--list-boards", "rx1"}, A::ListBoards, BoardChoice::Hardware, ""},
     };
     for (const auto& c : cases) {
         Parsed p = parse(c.args);
