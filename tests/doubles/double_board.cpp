@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "sim/chip/chip_dump.h"
-#include "sim/chip/chip_faults.h"
+#include "sim/board/sim_fault_option.h"
 
 namespace qrx::doubles {
 
@@ -38,9 +38,9 @@ std::unique_ptr<DoubleBoard> makeDoubleBoard(const std::string& prefix) {
     options.excludeOwnRunTime = true;
     std::istringstream faults(environmentValue(prefix + "_SIM_FAULTS"));
     for (std::string name; std::getline(faults, name, ',');) {
-        if (!sim::parseTransportFault(name, result->faults) &&
-            !sim::parseChipFault(name, options.faults))
-            stopWithMisuse(prefix.c_str(), "unknown simulator fault \"" + name + "\"");
+        if (std::string why = sim::applySimFault(name, result->faults, options.faults);
+            !why.empty())
+            stopWithMisuse(prefix.c_str(), why);
     }
     const std::string cold = environmentValue(prefix + "_COLD");
     if (!cold.empty() && cold != "0" && cold != "1")

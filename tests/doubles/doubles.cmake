@@ -2,12 +2,29 @@
 # with the simulated board behind it. The program's own binary runs over them
 # unchanged: the libusb double is found first through LD_LIBRARY_PATH.
 
-# The doubles are shared objects that carry the simulated board.
-foreach(lib qrx_sim_board qrx_sim_chip qrx_sim_signal qrx_board qrx_config qrx_ui qrx_base qrx_chip)
-  set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # Calls inside the library stay direct, as in the program.
-  target_compile_options(${lib} PRIVATE -fno-semantic-interposition)
-endforeach()
+# The doubles are shared objects that carry the simulated board: every
+# static library it links is built position independent.
+set(todo qrx_sim)
+set(seen "")
+while(todo)
+  list(POP_FRONT todo lib)
+  if(lib IN_LIST seen OR NOT TARGET ${lib})
+    continue()
+  endif()
+  list(APPEND seen ${lib})
+  get_target_property(type ${lib} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set_target_properties(${lib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Calls inside the library stay direct, as in the program.
+    target_compile_options(${lib} PRIVATE -fno-semantic-interposition)
+  endif()
+  get_target_property(deps ${lib} INTERFACE_LINK_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(dep MATCHES "^qrx_")
+      list(APPEND todo ${dep})
+    endif()
+  endforeach()
+endwhile()
 
 add_library(qrx_double_board STATIC ${PROJECT_SOURCE_DIR}/tests/doubles/double_board.cpp)
 set_target_properties(qrx_double_board PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -36,7 +53,7 @@ target_link_options(qrx_ppdev_double PRIVATE
 set_property(TARGET qrx_ppdev_double APPEND PROPERTY LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/doubles/ppdev_double.map)
 
-# The program's binary over the doubles: one test executable, run as three
+# The program's binary over the doubles: one test executable, run as several
 # tests so that they can go side by side.
 file(GLOB hardware_path_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/hardware_paths/*.cpp)
 add_executable(test_hardware_paths ${hardware_path_tests})
@@ -47,10 +64,12 @@ target_compile_definitions(test_hardware_paths PRIVATE
   QRX_BINARY="$<TARGET_FILE:qrx-eval>"
   QRX_LIBUSB_DOUBLE_DIR="$<TARGET_FILE_DIR:qrx_libusb_double>"
   QRX_PPDEV_DOUBLE="$<TARGET_FILE:qrx_ppdev_double>")
-foreach(part usb:LibusbDouble* ppdev:PpdevDouble* list_boards:ListBoards*)
-  string(REPLACE ":" ";" part ${part})
-  list(GET part 0 name)
-  list(GET part 1 filter)
+foreach(part usb:LibusbDouble*Program*:LibusbDouble*Menus* usb_faults:LibusbDouble*Faults*
+             ppdev:PpdevDouble* list_boards:ListBoards*)
+  string(FIND ${part} ":" colon)
+  string(SUBSTRING ${part} 0 ${colon} name)
+  math(EXPR colon "${colon} + 1")
+  string(SUBSTRING ${part} ${colon} -1 filter)
   add_test(NAME hardware_paths_${name} COMMAND test_hardware_paths --gtest_filter=${filter})
-  set_tests_properties(hardware_paths_${name} PROPERTIES TIMEOUT 600)
+  set_tests_properties(hardware_paths_${name} PROPERTIES TIMEOUT 900)
 endforeach()

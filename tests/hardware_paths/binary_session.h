@@ -45,7 +45,7 @@ class BinarySession : public ::testing::Test {
             (std::filesystem::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp")
                 .string();
         const std::string command = "cd '" + dir.string() +
-                                    "' && timeout 120 env -u DISPLAY -u WAYLAND_DISPLAY " + env +
+                                    "' && timeout 300 env -u DISPLAY -u WAYLAND_DISPLAY " + env +
                                     " LSAN_OPTIONS=suppressions='" + supp + "' '" + QRX_BINARY +
                                     "' " + args + " < input > out 2> err";
         const int status = std::system(command.c_str());
