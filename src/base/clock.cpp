@@ -28,6 +28,10 @@ public:
 
 }  // namespace
 
+std::int64_t Clock::secondsSinceEpoch() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
 Clock& systemClock() {
     static SystemClock clock;
     return clock;

@@ -15,6 +15,8 @@ public:
     // finer reading gives whole microseconds.
     virtual std::int64_t nanosOfDay() { return microsOfDay() * 1000; }
     virtual void sleepMs(int milliseconds) = 0;
+    // Calendar time in seconds since 1970 (UTC), for dates written in files.
+    virtual std::int64_t secondsSinceEpoch();
     // A transport access to the board just took this long. Real time passes
     // by itself; a virtual clock advances by it.
     virtual void accessTook(std::int64_t /*nanoseconds*/) {}

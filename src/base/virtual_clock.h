@@ -12,11 +12,16 @@ namespace qrx {
 
 class VirtualClock final : public Clock {
   public:
-    // Starts at noon, so that a long run does not wrap at midnight.
+    // Starts at noon, so that a long run does not wrap at midnight, on a
+    // fixed day: dates written in files are the same on every run too.
     static constexpr std::int64_t kStartNanos = 12LL * 3600 * 1'000'000'000;
+    static constexpr std::int64_t kDayStartSeconds = 946'684'800;  // 2000-01-01 UTC
 
     std::int64_t microsOfDay() override { return nanosOfDay() / 1000; }
     std::int64_t nanosOfDay() override { return nanos_.load() % kNanosPerDay; }
+    std::int64_t secondsSinceEpoch() override {
+        return kDayStartSeconds + nanos_.load() / 1'000'000'000;
+    }
     void sleepMs(int milliseconds) override {
         if (milliseconds > 0) nanos_ += static_cast<std::int64_t>(milliseconds) * 1'000'000;
     }

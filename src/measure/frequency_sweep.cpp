@@ -55,7 +55,7 @@ std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepS
                   s.startFrequency, s.stopFrequency, s.stepSize);
     std::vector<std::string> lines = {what};
     if (!context.setName.empty()) lines.push_back("set: " + context.setName);
-    lines.push_back(captureDateLine(std::time(nullptr)));
+    lines.push_back(captureDateLine(static_cast<std::time_t>(context.board.clock().secondsSinceEpoch())));
     char rate[64];
     std::snprintf(rate, sizeof rate, "sample rate: %.10g Hz", s.sampleRate);
     lines.push_back(rate);
