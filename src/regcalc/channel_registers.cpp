@@ -186,32 +186,46 @@ std::string formatChannelRegisterFile(const ChannelRegisterImage& image, int cha
     return text;
 }
 
+ChannelComputation computeChannelImage(Console& console,
+                                       std::array<ChannelConfig, kChannelCount>& channels,
+                                       const CommonConfig& common, double inputClockRate,
+                                       int cascadeMode, int channel) {
+    ChannelComputation out;
+    if (channel < 0 || channel >= kChannelCount) {
+        out.hasImage = false;
+        out.status = 1;
+        return out;
+    }
+    ChannelConfig& config = channels[channel];
+    out.basicChain = config.filterSpec == 1;
+    if (out.basicChain) {
+        out.status |= buildFilterProgram(console, channels, common, channel, cascadeMode,
+                                         inputClockRate, out.image, out.chain);
+    } else if (loadImportedProgram(console, config.filterProgramFile, out.image) != 0) {
+        out.hasImage = false;
+        out.status = 1;
+        return out;
+    }
+    computeControlRegisters(config, common, out.image);
+    return out;
+}
+
 int computeChannelRegisters(Console& console, std::array<ChannelConfig, kChannelCount>& channels,
                             const CommonConfig& common, double inputClockRate, int cascadeMode,
                             const std::string& baseName, int channel) {
-    if (channel < 0 || channel >= kChannelCount) return 1;
-    ChannelConfig& config = channels[channel];
-    ChannelRegisterImage image;
-    FilterChain chain;
-    int status = 0;
-
-    const bool basic = config.filterSpec == 1;
-    if (basic) {
-        status |= buildFilterProgram(console, channels, common, channel, cascadeMode,
-                                     inputClockRate, image, chain);
-    } else if (loadImportedProgram(console, config.filterProgramFile, image) != 0) {
-        return 1;
-    }
-
-    computeControlRegisters(config, common, image);
+    const ChannelComputation computed =
+        computeChannelImage(console, channels, common, inputClockRate, cascadeMode, channel);
+    if (!computed.hasImage) return 1;
+    int status = computed.status;
+    const ChannelConfig& config = channels[channel];
 
     const std::string path = baseName + ".r" + std::to_string(channel);
-    if (!writeFileAtomically(path,
-                             formatChannelRegisterFile(image, channel, common.targetDevice))) {
+    if (!writeFileAtomically(
+            path, formatChannelRegisterFile(computed.image, channel, common.targetDevice))) {
         reportFileNotOpened(console, path);
         return 1;
     }
-    if (!basic) return status;
+    if (!computed.basicChain) return status;
 
     const CompositeDecimation d0 = compositeDecimation(console, channel, common, channels, true);
     double serialClock = 0.0;
@@ -221,7 +235,7 @@ int computeChannelRegisters(Console& console, std::array<ChannelConfig, kChannel
     ResourceReportInputs in{inputClockRate,   channels[d0.sourceChannel].sampleRate,
                             d0.sourceChannel, channel,
                             d0.decimation,    serialClock};
-    status |= writeResourceReport(console, in, config, baseName, chain);
+    status |= writeResourceReport(console, in, config, baseName, computed.chain);
     return status;
 }
 

@@ -9,6 +9,7 @@
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "regcalc/channel_image.h"
+#include "regcalc/engine_program.h"
 #include "ui/console.h"
 
 namespace qrx {
@@ -34,9 +35,30 @@ std::string formatChannelRegisterFile(const ChannelRegisterImage& image, int cha
 // One line of a register value file.
 std::string registerLine(std::uint32_t address, std::uint32_t value);
 
-// Whole computation of channel `channel`: program, registers, the file
+// What register computation makes of one channel before anything is
+// written: the register image that goes to the chip and the chain it was
+// compiled from.
+struct ChannelComputation {
+    ChannelRegisterImage image;
+    FilterChain chain;
+    bool basicChain = false;
+    // False when the imported program could not be opened: there is no image.
+    bool hasImage = true;
+    // 1 when a coefficient or program file could not be opened.
+    int status = 0;
+};
+
+// Program and registers of channel `channel`, with the messages of files
+// that cannot be opened; nothing is written. cascadeMode is 2 when the
+// channel's output feeds the next channel. The channel's record may be
+// changed as computeControlRegisters does.
+ChannelComputation computeChannelImage(Console& console,
+                                       std::array<ChannelConfig, kChannelCount>& channels,
+                                       const CommonConfig& common, double inputClockRate,
+                                       int cascadeMode, int channel);
+
+// Whole computation of channel `channel`: computeChannelImage, then the file
 // "<baseName>.r<channel>" and, for a basic chain, the report section.
-// cascadeMode is 2 when the channel's output feeds the next channel.
 // Returns 0, or 1 when any file could not be read or written.
 int computeChannelRegisters(Console& console, std::array<ChannelConfig, kChannelCount>& channels,
                             const CommonConfig& common, double inputClockRate, int cascadeMode,

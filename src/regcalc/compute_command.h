@@ -2,10 +2,24 @@
 // configuration set without the menus.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 
+#include "config/channel_config.h"
+#include "config/common_config.h"
+#include "ui/console.h"
+
 namespace qrx {
+
+// The base path of a set named on the command line: backslashes become '/'
+// and a trailing ".top" is dropped.
+std::string setBaseName(const std::string& set);
+
+// Reads all five files of the set `base`. False, after a "COULD NOT OPEN
+// FILE" line for each missing file, when any is missing.
+bool loadCompleteSet(Console& console, const std::string& base, CommonConfig& common,
+                     std::array<ChannelConfig, kChannelCount>& channels);
 
 // Loads SET (a path without extension; a trailing ".top" is accepted),
 // computes its register value files and report beside it, and returns the

@@ -103,6 +103,21 @@ int writeCommonRegisterFile(Console& console, CommonConfig& common,
     return 0;
 }
 
+SetComputation computeSetImages(Console& console, const CommonConfig& common,
+                                const std::array<ChannelConfig, kChannelCount>& channels) {
+    SetComputation set;
+    set.common = common;
+    set.channels = channels;
+    for (int n = 0; n < kChannelCount; ++n) {
+        const int cascadeMode = outputCascaded(n, set.common) ? 2 : 1;
+        set.channel[n] = computeChannelImage(console, set.channels, set.common,
+                                             set.common.inputClockRate, cascadeMode, n);
+        set.status |= set.channel[n].status;
+    }
+    set.commonRegisters = computeCommonRegisters(set.common, set.channels);
+    return set;
+}
+
 int computeRegisterFileSet(Console& console, const std::string& baseName,
                            const CommonConfig& common,
                            std::array<ChannelConfig, kChannelCount>& channels) {

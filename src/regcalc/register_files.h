@@ -8,6 +8,7 @@
 
 #include "config/channel_config.h"
 #include "config/common_config.h"
+#include "regcalc/channel_registers.h"
 #include "ui/console.h"
 
 namespace qrx {
@@ -28,6 +29,23 @@ std::string formatCommonRegisterFile(const std::array<std::uint32_t, kCommonRegi
 int writeCommonRegisterFile(Console& console, CommonConfig& common,
                             const std::array<ChannelConfig, kChannelCount>& channels,
                             const std::string& baseName);
+
+// Everything register computation makes of a set, in memory: the records as
+// the computation leaves them, each channel's image and the chip-wide
+// registers. The same computation the register value files are written from.
+struct SetComputation {
+    CommonConfig common;
+    std::array<ChannelConfig, kChannelCount> channels;
+    std::array<ChannelComputation, kChannelCount> channel;
+    std::array<std::uint32_t, kCommonRegisters> commonRegisters{};
+    // 1 when a coefficient or program file could not be opened.
+    int status = 0;
+};
+
+// Computes a set without writing anything; messages about files that cannot
+// be opened go to the console as the command shows them.
+SetComputation computeSetImages(Console& console, const CommonConfig& common,
+                                const std::array<ChannelConfig, kChannelCount>& channels);
 
 // The whole command on a copy of `common`. Returns 0, or 1 when any file
 // could not be read or written.

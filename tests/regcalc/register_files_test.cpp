@@ -231,6 +231,39 @@ TEST_P(WholeSet, FilesMatchTheReviewedCopies) {
 INSTANTIATE_TEST_SUITE_P(Models, WholeSet, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? "Qrv7431" : "Qrx74310"; });
 
+// The images computed in memory are the ones the files are written from:
+// formatted, they give the files byte for byte, and computing writes nothing.
+TEST_P(WholeSet, ImagesInMemoryAreTheWrittenFiles) {
+    ConfigSet set = variedSet(GetParam());
+    TempDir dir;
+    MemoryConsole console;
+    const SetComputation computed = computeSetImages(console, set.common, set.channels);
+    EXPECT_EQ(computed.status, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    ASSERT_EQ(computeRegisterFileSet(console, dir.path("varied"), set.common, set.channels), 0);
+    for (int n = 0; n < kChannelCount; ++n) {
+        ASSERT_TRUE(computed.channel[n].hasImage) << n;
+        EXPECT_EQ(formatChannelRegisterFile(computed.channel[n].image, n, set.common.targetDevice),
+                  dir.read("varied.r" + std::to_string(n)))
+            << n;
+    }
+    EXPECT_EQ(formatCommonRegisterFile(computed.commonRegisters), dir.read("varied.rtp"));
+}
+
+TEST(SetImages, ProgramFileThatCannotBeOpenedLeavesThatChannelWithoutImage) {
+    ConfigSet set;
+    set.channels[2].filterSpec = 0;
+    set.channels[2].filterProgramFile = "/nonexistent/program.txt";
+    MemoryConsole console;
+    console.addKey(' ');
+    const SetComputation computed = computeSetImages(console, set.common, set.channels);
+    EXPECT_EQ(computed.status, 1);
+    EXPECT_FALSE(computed.channel[2].hasImage);
+    EXPECT_TRUE(computed.channel[1].hasImage);
+    EXPECT_NE(console.dump().find("error opening file /nonexistent/program.txt"), std::string::npos)
+        << console.dump();
+}
+
 TEST(ComputeCommandFlow, ReportThatCannotBeCreatedStopsEverything) {
     ConfigSet set;
     TempDir dir;
