@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
 
 #include "sim/board/sim_fault_option.h"
@@ -15,6 +18,87 @@ bool takeValue(std::string_view arg, std::string_view option, std::string& value
     return true;
 }
 
+// A whole argument as a finite number.
+bool parseNumber(std::string_view text, double& value) {
+    const std::string s(text);
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(s.c_str(), &end);
+    return errno == 0 && end == s.c_str() + s.size() && std::isfinite(value);
+}
+
+// An option's value: "--name=value" or "--name value" (the next argument).
+bool optionValue(const std::vector<std::string_view>& args, std::size_t& i, std::string_view name,
+                 std::string& value, std::string& error) {
+    std::string_view arg = args[i];
+    if (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+        return true;
+    }
+    if (arg != name) return false;
+    if (i + 1 >= args.size()) {
+        error = std::string(name) + " needs a value";
+        return true;
+    }
+    value = std::string(args[++i]);
+    return true;
+}
+
+std::string parseResponseArguments(const std::vector<std::string_view>& args, CommandLine& out) {
+    ResponseRequest& r = out.response;
+    std::vector<std::string> sets;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value, error;
+        if (optionValue(args, i, "--channel", value, error)) {
+            if (!error.empty()) return error;
+            double n = 0;
+            if (!parseNumber(value, n) || n != std::floor(n) || n < 0 || n > 3)
+                return "--channel takes 0, 1, 2 or 3, not \"" + value + "\"";
+            r.channel = static_cast<int>(n);
+            continue;
+        }
+        bool matched = false;
+        for (auto [name, field] : {std::pair{"--start", &r.start}, std::pair{"--stop", &r.stop},
+                                   std::pair{"--step", &r.step}}) {
+            if (!optionValue(args, i, name, value, error)) continue;
+            if (!error.empty()) return error;
+            double hz = 0;
+            if (!parseNumber(value, hz))
+                return std::string(name) + " takes a frequency in Hz, not \"" + value + "\"";
+            *field = hz;
+            matched = true;
+            break;
+        }
+        if (matched) continue;
+        if (args[i].starts_with("-") && args[i] != "-")
+            return "unknown response option " + std::string(args[i]);
+        sets.emplace_back(args[i]);
+    }
+    if (sets.size() != 1) return "response takes exactly one SET";
+    if (r.step && !(*r.step > 0)) return "--step must be above 0 Hz";
+    r.set = sets.front();
+    out.action = CommandLine::Action::Response;
+    return {};
+}
+
+std::string parsePlotArguments(const std::vector<std::string_view>& args, CommandLine& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value, error;
+        if (optionValue(args, i, "-o", value, error)) {
+            if (!error.empty()) return error;
+            out.plotOutput = value;
+            continue;
+        }
+        if (args[i].starts_with("-") && args[i] != "-")
+            return "unknown plot option " + std::string(args[i]);
+        out.plotFiles.emplace_back(args[i]);
+    }
+    if (out.plotFiles.empty()) return "plot takes at least one FILE";
+    out.action = CommandLine::Action::Plot;
+    return {};
+}
+
 }  // namespace
 
 std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
@@ -25,6 +109,15 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
         std::string_view arg = argv[i];
         std::string value;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            // These subcommands have options of their own after their name.
+            if (positional.empty() && (arg == "response" || arg == "plot")) {
+                std::vector<std::string_view> rest(argv + i + 1, argv + argc);
+                std::string error = arg == "response" ? parseResponseArguments(rest, out)
+                                                      : parsePlotArguments(rest, out);
+                if (error.empty() && simOptions && out.board != BoardChoice::Simulated)
+                    return "the --sim-... options need --board=sim";
+                return error;
+            }
             positional.emplace_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
@@ -105,6 +198,8 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
 std::string usageText() {
     return "Usage: qrx-eval [--board=hw|sim] [SIMULATOR OPTIONS] [CONFIG_SET]\n"
            "       qrx-eval [--board=hw|sim] compute|program|batch SET\n"
+           "       qrx-eval response SET [--channel N] [--start HZ --stop HZ --step HZ]\n"
+           "       qrx-eval plot FILE... [-o OUT]\n"
            "       qrx-eval make-sim-bitstream FILE\n"
            "       qrx-eval --list-boards\n"
            "       qrx-eval --help | --version\n"
@@ -122,6 +217,12 @@ std::string usageText() {
            "  compute SET         Compute Register Value Files: SET.r0-.r3, SET.rtp, SET.sta\n"
            "  program SET         Program Eval Board from SET's register value files\n"
            "  batch SET           Generate Batch File SET.bat\n"
+           "  response SET        predicted response of SET's enabled channels (or channel N)\n"
+           "                      from its register values: SET.N.resp.imp and SET.N.resp.png;\n"
+           "                      the grid defaults to the set's sweep settings; no board\n"
+           "  plot FILE... [-o OUT]\n"
+           "                      picture of sweep, response, capture or coefficient files\n"
+           "                      (overlaid); OUT .png, .svg or .pdf, default FILE.png\n"
            "  make-sim-bitstream FILE\n"
            "                      write a bitstream the simulated board accepts\n"
            "\n"

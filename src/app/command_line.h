@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "response/response_command.h"
+
 namespace qrx {
 
 enum class BoardChoice { Hardware, Simulated };
@@ -17,7 +19,9 @@ struct CommandLine {
         Compute,
         Program,
         Batch,
-        MakeSimBitstream
+        MakeSimBitstream,
+        Response,
+        Plot
     };
     Action action = Action::Menus;
     BoardChoice board = BoardChoice::Hardware;
@@ -31,6 +35,11 @@ struct CommandLine {
     bool simVirtualTime = false;
     bool simChipQrv7431 = true;  // the model a new configuration targets
     std::vector<std::string> simFaults;
+    // response: the set, channel and grid.
+    ResponseRequest response;
+    // plot: the files and the picture (empty: beside the first file).
+    std::vector<std::string> plotFiles;
+    std::string plotOutput;
 };
 
 // Empty on success, otherwise a one-line reason (bad usage).

@@ -28,7 +28,9 @@
 #include "platform/linux_port_io.h"
 #include "platform/png_plot_surface.h"
 #include "platform/sdl_plot_window.h"
+#include "plot/plot_command.h"
 #include "regcalc/compute_command.h"
+#include "response/response_command.h"
 #include "sim/board/sim_eval_board.h"
 #include "sim/board/sim_fault_option.h"
 #include "sim/board/sim_parallel_port.h"
@@ -246,6 +248,10 @@ int programMain(int argc, char** argv) {
         }
         case CommandLine::Action::Compute:
             return runComputeCommand(cl.target);
+        case CommandLine::Action::Response:
+            return runResponseCommand(cl.response, std::cerr);
+        case CommandLine::Action::Plot:
+            return runPlotCommand(cl.plotFiles, cl.plotOutput, std::cerr);
         case CommandLine::Action::MakeSimBitstream:
             if (!writeSyntheticBitstream(cl.target)) {
                 std::fprintf(stderr, "qrx-eval: cannot write %s\n", cl.target.c_str());

@@ -9,7 +9,7 @@
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "measure/run_display_state.h"
-#include "measure/sweep_settings.h"
+#include "config/sweep_settings.h"
 
 namespace qrx {
 

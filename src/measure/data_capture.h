@@ -13,7 +13,7 @@
 #include "board/board_access.h"
 #include "config/channel_config.h"
 #include "config/common_config.h"
-#include "measure/sweep_settings.h"
+#include "config/sweep_settings.h"
 #include "ui/console.h"
 
 namespace qrx {
@@ -21,7 +21,8 @@ namespace qrx {
 // Where the menu's files go (the current directory when empty), and the
 // board and console it works with. Waits use the board's clock so that a
 // simulated board sees the time pass. The set's name and channels, when
-// given, go into the files' headers (with the outputs' sample rates).
+// given, go into the files' headers (with the outputs' sample rates), and
+// the sweep's picture shows the channels' predicted response.
 struct CaptureContext {
     Console& console;
     BoardAccess& board;
@@ -60,8 +61,10 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
                   const CommonConfig& common, const CaptureRequest& request);
 
 // The sweep after its prompts: chip set-up, one sweep.imp line per step until
-// the stop frequency or a key (left unread). Returns 0 when the file was
-// written.
+// the stop frequency or a key (left unread), then sweep.png beside it with
+// the predicted response of channel 3 and a line naming it. Returns 0 when
+// sweep.imp was written (a picture that cannot be drawn is reported and
+// changes nothing else).
 int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
                       const CommonConfig& common, const SweepSettings& settings);
 

@@ -9,6 +9,7 @@
 #include "board/progress_line.h"
 #include "measure/capture_header.h"
 #include "measure/data_capture.h"
+#include "measure/sweep_picture.h"
 #include "ui/prompts.h"
 
 namespace qrx {
@@ -98,8 +99,10 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     board.writeChipRegister(port, select, 0xF011, 0);
     board.writeChipRegister(port, select, 0xF010, 0);
 
-    AtomicTextFile file(context.directory.empty() ? std::filesystem::path("sweep.imp")
-                                                  : context.directory / "sweep.imp");
+    const std::filesystem::path sweepPath = context.directory.empty()
+                                                ? std::filesystem::path("sweep.imp")
+                                                : context.directory / "sweep.imp";
+    AtomicTextFile file(sweepPath);
     if (!file.open()) {
         console.print("COULD NOT OPEN DATA FILE \n");
         console.print("PRESS A KEY\n");
@@ -148,6 +151,14 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
         console.print("PRESS A KEY\n");
         console.readKey();
         return 1;
+    }
+    const std::filesystem::path picture =
+        std::filesystem::path(sweepPath).replace_extension(".png");
+    std::string error;
+    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, error)) {
+        console.print("Sweep plotted in %s \n", picture.string().c_str());
+    } else {
+        console.print("No sweep picture: %s \n", error.c_str());
     }
     return 0;
 }

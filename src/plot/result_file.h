@@ -1,0 +1,34 @@
+// The result files the program writes, read back for pictures: a sweep or a
+// predicted response (frequency, level), a capture (I, Q per sample) and a
+// coefficient file (taps, real or complex). Each has seven header lines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plot/plot_figure.h"
+
+namespace qrx {
+
+enum class ResultKind { Levels, Capture, Coefficients };
+
+struct ResultFile {
+    std::string path;
+    ResultKind kind = ResultKind::Levels;
+    // Levels: frequency (Hz), level (dB). Capture: I, Q. Coefficients: real,
+    // imaginary (0 for a real tap).
+    std::vector<double> first;
+    std::vector<double> second;
+};
+
+// Reads and recognises a file. Empty with a one-line reason naming the file
+// when it cannot be read or is none of the kinds.
+std::optional<ResultFile> readResultFile(const std::string& path, std::string& error);
+
+// The picture of one or more files: files of one kind overlay in the same
+// panels, with their names in the legend. Empty with a reason when the
+// files are of different kinds.
+std::optional<PlotFigure> figureForFiles(const std::vector<ResultFile>& files, std::string& error);
+
+}  // namespace qrx

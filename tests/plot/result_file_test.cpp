@@ -1,0 +1,146 @@
+#include "plot/result_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/temp_dir.h"
+#include "plot/plot_command.h"
+#include "plot/plot_figure.h"
+#include "png_pixels.h"
+
+namespace qrx {
+namespace {
+
+using testing::TempDir;
+
+const std::string kSevenComments =
+    "% comment\n% comment\n% comment\n% comment\n% comment\n% comment\n% comment\n";
+
+TEST(ResultFiles, KindsAreRecognised) {
+    TempDir dir;
+    dir.write(
+        "sweep.imp",
+        kSevenComments + "           0   -8.823 \n       10000  -8.8243\n       20000 -8.8291\n");
+    dir.write("data.imp",
+              "% capture mode: D 24 bits per sample\n% comment\n% comment\n% comment\n% comment\n"
+              "% comment\n% comment\n   777586688            0\n   777586688            0\n");
+    const struct {
+        std::string path;
+        ResultKind kind;
+        std::size_t values;
+    } cases[] = {
+        {dir.path("sweep.imp"), ResultKind::Levels, 3},
+        {dir.path("data.imp"), ResultKind::Capture, 2},
+        {std::string(QRX_TEST_DATA_DIR) + "/regcalc/lowpass15.imp", ResultKind::Coefficients, 15},
+        {std::string(QRX_TEST_DATA_DIR) + "/regcalc/complex5.imp", ResultKind::Coefficients, 5},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto file = readResultFile(c.path, error);
+        ASSERT_TRUE(file) << c.path << ": " << error;
+        EXPECT_EQ(file->kind, c.kind) << c.path;
+        EXPECT_EQ(file->first.size(), c.values) << c.path;
+    }
+}
+
+TEST(ResultFiles, UnreadableOrUnrecognisedFilesAreNamed) {
+    TempDir dir;
+    dir.write("short.imp", "% one\n% two\n1 2\n");
+    dir.write("words.imp", kSevenComments + "0 -3\nnot a number\n");
+    dir.write("empty.imp", kSevenComments);
+    dir.write("descending.imp", kSevenComments + "10 -3\n5 -4\n");
+    // Increasing numbers after a header that is not the program's (a
+    // configuration file's numbered lines).
+    dir.write("set.top",
+              "Configuration File\n\n\n  1 6.5e+07\n  2 1\n  3 1\n  4 0\n  5 0\n  6 0\n  7 2\n");
+    for (const std::string name :
+         {"missing.imp", "short.imp", "words.imp", "empty.imp", "descending.imp", "set.top"}) {
+        std::string error;
+        EXPECT_FALSE(readResultFile(dir.path(name), error)) << name;
+        EXPECT_NE(error.find(dir.path(name)), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(PlotCommand, ErrorsGiveOneLineAndExitOne) {
+    TempDir dir;
+    dir.write("sweep.imp", kSevenComments + "0 -8.8\n10000 -9\n");
+    const std::string coefficients = std::string(QRX_TEST_DATA_DIR) + "/regcalc/lowpass15.imp";
+    const struct {
+        std::vector<std::string> files;
+        std::string out, mentions;
+    } cases[] = {
+        {{dir.path("nothing.imp")}, "", "nothing.imp"},
+        {{dir.path("sweep.imp")}, dir.path("sweep.gif"), "sweep.gif"},
+        {{dir.path("sweep.imp"), coefficients}, "", "lowpass15.imp"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream messages;
+        EXPECT_EQ(runPlotCommand(c.files, c.out, messages), 1) << c.mentions;
+        const std::string text = messages.str();
+        EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path("sweep.gif")));
+}
+
+TEST(PlotCommand, FormatFollowsTheExtension) {
+    TempDir dir;
+    dir.write("a.imp", kSevenComments + "0 -8.8\n500000 -15.9\n1000000 -120\n");
+    dir.write("b.imp", kSevenComments + "0 -9.8\n500000 -16.9\n1000000 -121\n");
+    const struct {
+        std::string out;
+        std::string magic;
+    } cases[] = {{"", "\x89PNG"},
+                 {dir.path("x.svg"), "<?xml"},
+                 {dir.path("x.pdf"), "%PDF"},
+                 {dir.path("X.PNG"), "\x89PNG"}};
+    for (const auto& c : cases) {
+        std::ostringstream messages;
+        ASSERT_EQ(runPlotCommand({dir.path("a.imp"), dir.path("b.imp")}, c.out, messages), 0)
+            << messages.str();
+        const std::string written = c.out.empty() ? dir.path("a.imp.png") : c.out;
+        EXPECT_EQ(TempDir::readFile(written).substr(0, c.magic.size()), c.magic) << written;
+    }
+}
+
+// The measured curve is drawn where its values put it: a flat level of
+// -20 dB on an axis from -40 to 10 dB crosses the middle column at 40 % of
+// the axes box's height.
+TEST(PlotPicture, CurveLiesWhereItsValuesPutIt) {
+    TempDir dir;
+    PlotPanel panel;
+    panel.frequencyAxis = true;
+    panel.yMin = -40;
+    panel.yMax = 10;
+    panel.curves.push_back({"flat", {0, 1e6}, {-20, -20}, false, true});
+    PlotFigure figure;
+    figure.panels.push_back(panel);
+    std::string error;
+    ASSERT_TRUE(writePlot(figure, dir.path("flat.png"), error)) << error;
+    const auto picture = test::readRgbPng(dir.path("flat.png"));
+    ASSERT_FALSE(picture.empty());
+    EXPECT_EQ(picture.width, figure.width);
+    const int x =
+        static_cast<int>(picture.width * (kPanelViewport.left + kPanelViewport.right) / 2);
+    const double fromBottom =
+        kPanelViewport.bottom + (kPanelViewport.top - kPanelViewport.bottom) * (20.0 / 50.0);
+    const int y = static_cast<int>(picture.height * (1 - fromBottom));
+    const PlotColour colour = curveColour(0);
+    auto isCurve = [&](int px, int py) {
+        const auto* p = picture.at(px, py);
+        return std::abs(p[0] - colour.r) < 40 && std::abs(p[1] - colour.g) < 40 &&
+               std::abs(p[2] - colour.b) < 40;
+    };
+    bool found = false;
+    for (int dy = -2; dy <= 2; ++dy) found = found || isCurve(x, y + dy);
+    EXPECT_TRUE(found) << "no curve at " << x << "," << y;
+    EXPECT_FALSE(isCurve(x, y - 30));
+    EXPECT_FALSE(isCurve(x, y + 30));
+}
+
+}  // namespace
+}  // namespace qrx
