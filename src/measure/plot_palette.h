@@ -36,6 +36,8 @@ inline constexpr std::uint32_t kPlotDarkGreen = kPlotPalette[7];
 inline constexpr std::uint32_t kPlotMarker = kPlotPalette[14];
 // The peak marker of key M: a colour no trace uses.
 inline constexpr std::uint32_t kPlotPeakMarker = kPlotPalette[11];
+// The predicted response over the spectrum: a colour no trace is drawn in.
+inline constexpr std::uint32_t kPlotResponse = kPlotPalette[4];
 
 // Palette index of a level: one colour per 10 dB from -130 dB. Values off
 // the scale take its end colours instead of indexing past the palette.

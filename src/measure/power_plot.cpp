@@ -1,5 +1,6 @@
 #include "measure/power_plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -201,6 +202,22 @@ void drawSpectrumTraces(const SpectrumState& state, Canvas& canvas) {
         drawTraceColumn(state, canvas, k + kCentreColumn, k, k - 1, kCentreColumn);
 
     for (int x : {633, 634}) canvas.drawLine(x, 27, x, 286, kPlotBlue);
+    if (state.showResponse) drawResponseOverlay(state, canvas);
+}
+
+void drawResponseOverlay(const SpectrumState& state, Canvas& canvas) {
+    // The columns of the traces: bins 129..255 left of the centre, then 0..126.
+    auto column = [](int k) { return k >= 128 ? k + 248 : k + kCentreColumn; };
+    auto row = [&](int k) {
+        // Clipped to the panel so that a deep stopband runs along its floor.
+        return std::clamp(spectrumRow(state.responseDb[k]), kSpectrumTop, kSpectrumBottom);
+    };
+    int previous = 129;
+    for (int step = 0; step < 253; ++step) {
+        const int k = (130 + step) % kSpectrumLength;
+        canvas.drawLine(column(previous), row(previous), column(k), row(k), kPlotResponse);
+        previous = k;
+    }
 }
 
 void drawWaterfallLine(SpectrumState& state, Canvas& canvas) {

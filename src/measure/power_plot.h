@@ -68,6 +68,9 @@ void computeSpectrum(SpectrumState& state);
 
 // The traces of the last computed spectrum, column by column.
 void drawSpectrumTraces(const SpectrumState& state, Canvas& canvas);
+// The predicted response over the spectrum panel (drawSpectrumTraces draws
+// it while it is shown).
+void drawResponseOverlay(const SpectrumState& state, Canvas& canvas);
 // Advances the waterfall row and draws the current spectrum on it.
 void drawWaterfallLine(SpectrumState& state, Canvas& canvas);
 

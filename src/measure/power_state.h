@@ -38,6 +38,11 @@ struct SpectrumState {
     long blocksComputed = 0;
     int fillIndex = 0;
     int waterfallRow = -1;
+    // The predicted response of the displayed output's channel, dB per bin
+    // for a full-scale input (bin 0 at the carrier), drawn over the traces
+    // while shown.
+    bool showResponse = false;
+    std::array<double, kSpectrumLength> responseDb{};
     // FFTW plan and window, made once on first use and shared by copies.
     std::shared_ptr<SpectrumTransform> transform;
 

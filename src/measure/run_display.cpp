@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <sstream>
+#include <vector>
 
 #include "measure/capture_wait.h"
 #include "measure/frame_rate.h"
@@ -10,8 +13,12 @@
 #include "measure/peak_marker.h"
 #include "measure/power_plot.h"
 #include "regcalc/channel_registers.h"
+#include "regcalc/register_files.h"
 #include "regcalc/signal_path.h"
+#include "response/channel_model.h"
+#include "response/channel_response.h"
 #include "ui/canvas.h"
+#include "ui/stream_console.h"
 
 namespace qrx {
 
@@ -99,6 +106,8 @@ class RunDisplay {
         s_.binNbw = s_.span * kNbwFactor;
 
         s_.exitRequest = false;
+        s_.spectrum.showResponse = false;
+        responseInputs_.reset();
         s_.spectrum.fillIndex = 0;
         if (s_.firstRun) {
             resetSpectrum(s_.spectrum);
@@ -244,6 +253,9 @@ class RunDisplay {
 
         if (s_.agcSelect[w] != s_.agcApplied[w] && !writeAgcRegister(w)) return false;
 
+        if (s_.spectrum.showResponse)
+            fillResponseOverlay(common_.polyphaseMode != 0 ? 3 : s_.selectedOutput);
+
         PlotHeaderFigures figures;
         figures.agcGainDb = agcGainDb(snapshot);
         figures.outputLabel = outputLabel(common_.polyphaseMode, s_.selectedOutput);
@@ -309,6 +321,29 @@ class RunDisplay {
         }
     }
 
+    // The predicted response of a channel on the spectrum's bins: the
+    // display is centred on the carrier, so bin b lies b * span / 256 from it.
+    void fillResponseOverlay(int channel) {
+        if (!responseInputs_) {
+            // Messages about the set's files belong to Compute; nobody is
+            // asked to press a key for them here.
+            std::ostringstream ignored;
+            StreamConsole quiet(ignored);
+            responseInputs_ = responseInputs(computeSetImages(quiet, common_, config_.channels));
+        }
+        std::vector<double> offsets(kSpectrumLength);
+        for (int k = 0; k < kSpectrumLength; ++k)
+            offsets[k] =
+                (k < kSpectrumLength / 2 ? k : k - kSpectrumLength) * s_.span / kSpectrumLength;
+        const ChannelModel model = modelChannel(*responseInputs_, channel);
+        if (!model.complete) {
+            s_.spectrum.responseDb.fill(levelDb(0));
+            return;
+        }
+        const ResponseCurves curves = evaluateResponse(model, offsets);
+        std::copy(curves.cascade.begin(), curves.cascade.end(), s_.spectrum.responseDb.begin());
+    }
+
     bool batch() {
         s_.outputMask = static_cast<int>((s_.captureWord >> 10) & 0xF);
         SampleSlots slots{};
@@ -338,6 +373,8 @@ class RunDisplay {
     long blocksMeasured_ = 0;
     FrameRateMeter frameRate_;
     MeasurementReadout readout_;
+    // The set's register images, computed when the overlay is first shown.
+    std::optional<ResponseInputs> responseInputs_;
 };
 
 // Hides the window and puts the hand-over in a state no painter waits on,
@@ -503,6 +540,10 @@ void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot) 
         case 'M':
         case 'm':
             state.showMarker = !state.showMarker;
+            break;
+        case 'R':
+        case 'r':
+            state.spectrum.showResponse = !state.spectrum.showResponse;
             break;
         default:
             break;
