@@ -21,8 +21,8 @@ std::int32_t signExtend(std::uint32_t value, int bits) {
 
 // Coefficient word at address a (taken mod 512) as the engine reads it.
 std::uint32_t coefficientWord(const ChannelRegisterImage& image, unsigned a) {
-    a %= sim::kCoefficientSpace;
-    if (sim::isRomAddress(a)) return sim::romWord(a);
+    a %= kCoefficientSpace;
+    if (isRomAddress(a)) return romWord(a);
     if (a >= kCoefficientRamStart && a < kCoefficientRamStart + kCoefficientWords)
         return image.coefficients[a - kCoefficientRamStart];
     return 0;
@@ -243,8 +243,8 @@ void addFrontEnd(const ResponseInputs& in, int source, ChannelModel& model) {
 
     const unsigned coarse = (reg[4] >> 6) & 7;
     if (!qrv && coarse != 0) {
-        const double c = signExtend(sim::romWord(48 + 2 * coarse) >> 8, 24);
-        const double s = signExtend(sim::romWord(49 + 2 * coarse) >> 8, 24);
+        const double c = signExtend(romWord(48 + 2 * coarse) >> 8, 24);
+        const double s = signExtend(romWord(49 + 2 * coarse) >> 8, 24);
         ResponseStage rotation;
         rotation.name = "coarse phase rotation";
         rotation.inputRate = rotation.outputRate = rate;
