@@ -7,6 +7,8 @@
 #include <functional>
 
 #include "board/board_access.h"
+#include "measure/plot_palette.h"
+#include "measure/power_plot.h"
 #include "scripted_board.h"
 #include "sim/board/sim_parallel_port.h"
 #include "sim/board/sim_transport_faults.h"
@@ -49,6 +51,8 @@ TEST(HandlePlotKey, KeysFromConsoleAndPlotWindow) {
         {"LowerA", {'a'}, 0, [](auto& s) { EXPECT_EQ(s.requestedOutput, 0); }},
         {"UpperC", {}, 'C', [](auto& s) { EXPECT_EQ(s.requestedOutput, 2); }},
         {"Save", {'s'}, 0, [](auto& s) { EXPECT_TRUE(s.saveRequest); }},
+        {"Response", {'r'}, 0, [](auto& s) { EXPECT_TRUE(s.spectrum.showResponse); }},
+        {"UpperResponse", {}, 'R', [](auto& s) { EXPECT_TRUE(s.spectrum.showResponse); }},
         {"ConsoleFirst", {'a'}, 'C', [](auto& s) { EXPECT_EQ(s.requestedOutput, 0); }},
         {"HighByteIgnored", {}, 0x100 + '9', [](auto& s) { EXPECT_TRUE(s.exitRequest); }},
         {"Other",
@@ -416,6 +420,35 @@ TEST_F(RunDisplayOnSimTest, DefaultsShowTheInputWordTenKilohertzAboveCentre) {
     const auto& after = spectra[3];
     int bin = peakBin(after);
     EXPECT_TRUE(bin == 242 || bin == 243) << bin;
+}
+
+// Key R draws the predicted response of the shown channel over the spectrum,
+// in its own colour: the default chain's -2.80 dB around the carrier, where
+// the input word's tone (-6.02 dB below it) peaks. Off at start; R again
+// hides it.
+TEST_F(RunDisplayOnSimTest, ResponseKeyOverlaysThePredictedLevel) {
+    programDefaults(1, 888);
+    std::vector<bool> overlaid;
+    run([&](int frame, MemoryPlotSurface& surface) {
+        const int column = 504 + 2;  // bin 2, 8.5 kHz above the carrier
+        const int row = spectrumRow(-2.80);
+        bool found = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            found = found || surface.backBuffer().pixel(column, row + dy) == kPlotResponse;
+        overlaid.push_back(found);
+        if (frame == 2 || frame == 4) surface.keySlot = 'R';
+        if (frame == 6) surface.keySlot = '9';
+    });
+    ASSERT_GE(overlaid.size(), 6u);
+    EXPECT_FALSE(overlaid[1]);
+    EXPECT_TRUE(overlaid[3]);
+    EXPECT_FALSE(overlaid[5]);
+    EXPECT_NEAR(state.spectrum.responseDb[2], -2.80, 0.01);
+    EXPECT_NEAR(state.spectrum.responseDb[0], -2.80, 0.01);
+    // At the output's band edges HB5 is some 6 dB down beside the CIC's droop
+    // (-13.38 dB at 541.67 kHz); the real taps make both edges alike.
+    EXPECT_NEAR(state.spectrum.responseDb[127], -13.0, 0.5);
+    EXPECT_NEAR(state.spectrum.responseDb[129], state.spectrum.responseDb[127], 1e-9);
 }
 
 }  // namespace
