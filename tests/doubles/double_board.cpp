@@ -1,17 +1,25 @@
 #include "double_board.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-#include "sim/chip/chip_dump.h"
 #include "sim/board/sim_fault_option.h"
+#include "sim/chip/chip_dump.h"
 
 namespace qrx::doubles {
 
 std::int64_t SkippingClock::microsOfDay() {
     constexpr std::int64_t kDay = 86'400'000'000;
-    return (systemClock().microsOfDay() + skippedMicros_) % kDay;
+    const std::int64_t real = systemClock().microsOfDay();
+    if (stepLimit_ <= 0) return (real + skippedMicros_) % kDay;
+    if (lastReal_ < 0) counted_ = real;
+    std::int64_t step = lastReal_ < 0 ? 0 : real - lastReal_;
+    if (step < 0) step += kDay;  // midnight
+    counted_ += std::min(step, stepLimit_);
+    lastReal_ = real;
+    return (counted_ + skippedMicros_) % kDay;
 }
 
 std::string environmentValue(const std::string& name) {
@@ -32,8 +40,9 @@ void DoubleBoard::dump() const {
         std::fprintf(stderr, "test double: %s\n", error.c_str());
 }
 
-std::unique_ptr<DoubleBoard> makeDoubleBoard(const std::string& prefix) {
-    auto result = std::make_unique<DoubleBoard>();
+std::unique_ptr<DoubleBoard> makeDoubleBoard(const std::string& prefix,
+                                             std::int64_t stepLimitMicros) {
+    auto result = std::make_unique<DoubleBoard>(stepLimitMicros);
     sim::SimBoardOptions options;
     options.excludeOwnRunTime = true;
     std::istringstream faults(environmentValue(prefix + "_SIM_FAULTS"));

@@ -18,17 +18,25 @@
 namespace qrx::doubles {
 
 // Host time as the board sees it: waits cost nothing. A time-out inside the
-// simulated board passes at once instead of holding the program up.
+// simulated board passes at once instead of holding the program up. With a
+// step limit, real time between two readings counts up to that limit only:
+// a program that was not scheduled for a while (a loaded machine) does not
+// make the board simulate that while, which would cost more time still.
 class SkippingClock final : public Clock {
   public:
+    explicit SkippingClock(std::int64_t stepLimitMicros = 0) : stepLimit_(stepLimitMicros) {}
     std::int64_t microsOfDay() override;
     void sleepMs(int milliseconds) override { skippedMicros_ += std::int64_t{milliseconds} * 1000; }
 
   private:
+    std::int64_t stepLimit_;
     std::int64_t skippedMicros_ = 0;
+    std::int64_t lastReal_ = -1;
+    std::int64_t counted_ = 0;
 };
 
 struct DoubleBoard {
+    explicit DoubleBoard(std::int64_t stepLimitMicros) : clock(stepLimitMicros) {}
     SkippingClock clock;
     sim::TransportFaults faults;
     std::unique_ptr<sim::SimEvalBoard> board;
@@ -38,7 +46,9 @@ struct DoubleBoard {
     void dump() const;
 };
 
-std::unique_ptr<DoubleBoard> makeDoubleBoard(const std::string& envPrefix);
+// stepLimitMicros: see SkippingClock (0: real time counts in full).
+std::unique_ptr<DoubleBoard> makeDoubleBoard(const std::string& envPrefix,
+                                             std::int64_t stepLimitMicros = 0);
 
 // The variable's value; empty when unset.
 std::string environmentValue(const std::string& name);

@@ -64,7 +64,7 @@ target_compile_definitions(test_hardware_paths PRIVATE
   QRX_BINARY="$<TARGET_FILE:qrx-eval>"
   QRX_LIBUSB_DOUBLE_DIR="$<TARGET_FILE_DIR:qrx_libusb_double>"
   QRX_PPDEV_DOUBLE="$<TARGET_FILE:qrx_ppdev_double>")
-foreach(part usb:LibusbDouble*Program*:LibusbDouble*Menus* usb_faults:LibusbDouble*Faults*
+foreach(part usb:LibusbDoubleTest.ProgramLoads*:LibusbDoubleTest.Menus* usb_faults:LibusbDouble*Faults*
              ppdev:PpdevDouble* list_boards:ListBoards*)
   string(FIND ${part} ":" colon)
   string(SUBSTRING ${part} 0 ${colon} name)

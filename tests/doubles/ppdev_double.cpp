@@ -57,6 +57,7 @@ constexpr std::uint32_t kEcr = 0x402;
 constexpr std::uint8_t kControlLines = 0x0F;
 constexpr std::uint8_t kReverse = 0x20;
 constexpr std::uint8_t kEcrByteMode = 0x20;
+constexpr std::int64_t kStepLimitMicros = 1000;
 
 enum class Fault { None, NoDevice, NoAccess, Busy };
 
@@ -235,7 +236,9 @@ class PpdevDouble {
 
     sim::SimParallelPort& simPort(std::uint32_t base) {
         if (!board_) {
-            board_ = makeDoubleBoard(kWho);
+            // A register access takes many port cycles, each a call into
+            // here: only time up to a port cycle's worth counts between them.
+            board_ = makeDoubleBoard(kWho, kStepLimitMicros);
             provider_ = std::make_unique<sim::SimPortIoProvider>(*board_->board, board_->faults);
         }
         return provider_->port(base);
