@@ -304,8 +304,10 @@ class RunDisplay {
         // Keys typed at a terminal or in the window; a script's lines stay
         // one per frame.
         const auto keyWaiting = [&] {
-            if (!console.abortKeyAvailable() && plot_.keySlot.load() == 0) return false;
-            handlePlotKey(s_, console, plot_);
+            if (console.abortKeyAvailable())
+                handlePlotKey(s_, console, plot_);
+            else if (const int k = plot_.keySlot.exchange(0))
+                applyPlotKey(s_, k);
             return s_.exitRequest;
         };
         const int mask = static_cast<int>((s_.captureWord >> 10) & 0xF);
@@ -482,7 +484,10 @@ void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot) 
     } else {
         k = plot.keySlot.exchange(0);
     }
+    applyPlotKey(state, k);
+}
 
+void applyPlotKey(RunDisplayState& state, int k) {
     switch (k & 0xFF) {
         case kPlotKeyRight:
             state.stepDown = true;

@@ -42,6 +42,8 @@ int runAndDisplay(RunDisplayState& state, const RunDisplayConfig& config,
 // Takes at most one key, from the console first, else from the plot
 // window's key slot, and updates the state.
 void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot);
+// What handlePlotKey does with the key it took (only its low 8 bits count).
+void applyPlotKey(RunDisplayState& state, int key);
 
 // Samples per second at the output of a channel: the sample rate of the
 // front end that feeds it over the composite decimation.

@@ -120,6 +120,18 @@ TEST(RunDisplayTables, LabelsCaptureBitsAndGain) {
     EXPECT_NEAR(agcGainDb(0x8000), 0.0, 1e-12);  // above the exponent field
 }
 
+// The two polls of the line-mode console: with linesAreKeys a waiting
+// script line is a key for keyAvailable (one per frame) but never for the
+// abort poll.
+class PollingConsole : public MemoryConsole {
+  public:
+    bool linesAreKeys = false;
+    bool keyAvailable() override {
+        return MemoryConsole::keyAvailable() || (linesAreKeys && !scriptEmpty());
+    }
+    bool abortKeyAvailable() override { return MemoryConsole::keyAvailable(); }
+};
+
 // Run and Display against a scripted board: the plot window is a memory
 // surface whose repaint hook plays the operator's keys frame by frame.
 class RunDisplayTest : public ::testing::Test {
@@ -154,7 +166,7 @@ class RunDisplayTest : public ::testing::Test {
     }
 
     test::StepClock clock;
-    MemoryConsole console;
+    PollingConsole console;
     test::ScriptedBoard board;
     sim::TransportFaults faults;
     sim::SimPortIoProvider ports{board, faults};
@@ -304,6 +316,13 @@ TEST_F(RunDisplayTest, KeysAreAnsweredWhileABlockIsAwaited) {
     const std::vector<Case> cases = {
         {"Window", [this] { plot.keySlot = '9'; }},
         {"Console", [this] { console.addKey('9'); }},
+        // A script's next line is the next frame's key, not the window's.
+        {"WindowWhileAScriptLineWaits",
+         [this] {
+             console.linesAreKeys = true;
+             console.addLine("next frame");
+             plot.keySlot = '9';
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,6 +337,7 @@ TEST_F(RunDisplayTest, KeysAreAnsweredWhileABlockIsAwaited) {
         EXPECT_EQ(frames, 0);
         // Taken before the next poll of the board, one millisecond later.
         EXPECT_EQ(board.statusReads, kPressedAt);
+        EXPECT_EQ(console.scriptEmpty(), !console.linesAreKeys);
     }
 }
 
