@@ -18,13 +18,11 @@ void CaptureEngine::control(std::uint16_t value, std::uint16_t reg2, std::uint16
         running_ = true;
         complete_ = false;
         noSyncD_ = true;
+        syncDWordEnd_ = -1;
         groups_ = 0;
         stored_ = 0;
         readPointer_ = 0;
-        for (auto& o : outputs_) {
-            o.collectors = {};
-            o.samples.clear();
-        }
+        for (auto& o : outputs_) o.samples.clear();
         // Sync starts count from the first bit period that begins at or
         // after the first clock after the arming access.
         armTime_ = now;
@@ -58,7 +56,7 @@ void CaptureEngine::process(SerialPins& pins, std::int64_t to, bool noSync) {
         // The period before the first one gives the level a sync start follows.
         nextPeriod_ = first;
         for (unsigned x = 0; x < 4; ++x)
-            outputs_[x].lastSync = !noSync && pins.levels(x, first - 1).sync;
+            outputs_[x].framer.restart(!noSync && pins.levels(x, first - 1).sync);
     }
     while (running_ && (nextPeriod_ + 1) * q <= to) {
         pins.pruneBefore(nextPeriod_ - 1);
@@ -76,28 +74,13 @@ void CaptureEngine::samplePeriod(SerialPins& pins, std::int64_t period, bool noS
         OutputState& o = outputs_[x];
         PinLevels pin = pins.levels(x, period);
         if (noSync) pin.sync = false;
-        if (enabled) {
-            for (Collector& c : o.collectors) {
-                if (!c.active) continue;
-                c.sd1 = (c.sd1 << 1) | (pin.sd1 ? 1u : 0u);
-                c.sd2 = (c.sd2 << 1) | (pin.sd2 ? 1u : 0u);
-                if (--c.periodsLeft == 0) {
-                    c.active = false;
-                    o.samples.emplace_back(c.sd1, c.sd2);
-                }
-            }
-        }
-        bool syncStart = pin.sync && !o.lastSync;
-        o.lastSync = pin.sync;
-        if (!syncStart) continue;
-        if (x == 3) noSyncD_ = false;
-        if (!enabled) continue;
-        for (Collector& c : o.collectors) {
-            if (c.active) continue;
-            c = Collector{true, frameBits, 0, 0};
-            break;
-        }
+        WordFramer::Word word;
+        bool completed;
+        bool syncStart = o.framer.period(pin, frameBits, enabled, word, completed);
+        if (completed) o.samples.push_back(word);
+        if (syncStart && x == 3 && syncDWordEnd_ < 0) syncDWordEnd_ = period + frameBits;
     }
+    if (syncDWordEnd_ >= 0 && period >= syncDWordEnd_) noSyncD_ = false;
     emitGroups();
 }
 

@@ -8,6 +8,8 @@
 #include <deque>
 #include <vector>
 
+#include "sim/board/word_framer.h"
+
 namespace qrx::sim {
 
 class SerialPins;
@@ -30,15 +32,9 @@ class CaptureEngine {
     std::uint32_t storedWords() const { return stored_; }
 
   private:
-    struct Collector {
-        bool active = false;
-        unsigned periodsLeft = 0;
-        std::uint32_t sd1 = 0, sd2 = 0;
-    };
     struct OutputState {
-        bool lastSync = false;
-        std::array<Collector, 4> collectors{};
-        std::deque<std::pair<std::uint32_t, std::uint32_t>> samples;
+        WordFramer framer;
+        std::deque<WordFramer::Word> samples;
     };
     void samplePeriod(SerialPins& pins, std::int64_t period, bool noSync);
     void emitGroups();
@@ -48,6 +44,9 @@ class CaptureEngine {
     bool running_ = false;
     bool complete_ = false;
     bool noSyncD_ = true;
+    // The last word period of the first SYNCD sync start since the arm (-1:
+    // none yet): status bit 2 clears once the board has taken that word in.
+    std::int64_t syncDWordEnd_ = -1;
     std::uint64_t samplesWanted_ = 0;  // T
     unsigned bytes_ = 1;
     unsigned outputsMask_ = 0;  // bit X = output X (0 = A .. 3 = D)
