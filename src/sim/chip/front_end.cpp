@@ -273,13 +273,14 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
 
 unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                             const std::uint8_t* exponent, const std::uint8_t* eniPin,
-                            const std::uint8_t* pnBits, Output* out) {
+                            const std::uint8_t* pnBits, Output* out,
+                            std::vector<std::int64_t>* ncoMsbChanges, std::int64_t start) {
     if (!cfg.complexInput && cfg.eniBitMode && !cfg.eniBit && !cfg.interpolated) {
         // A channel switched off: no clock is enabled, only the history moves.
         enableHistory = count >= 8 ? 0 : static_cast<std::uint8_t>(enableHistory << count);
         return 0;
     }
-    if (!cfg.complexInput && cfg.cicOrder <= 5) {
+    if (!cfg.complexInput && cfg.cicOrder <= 5 && !ncoMsbChanges) {
         using Run = unsigned (FrontEnd::*)(const FrontEndConfig&, unsigned, const std::uint16_t*,
                                            const std::uint8_t*, const std::uint8_t*,
                                            const std::uint8_t*, Output*);
@@ -297,11 +298,18 @@ unsigned FrontEnd::runChunk(const FrontEndConfig& cfg, unsigned count, const std
         return (this->*kRuns[cfg.coarseRotation][narrow][cfg.cicOrder])(cfg, count, word, exponent,
                                                                         eniPin, pnBits, out);
     }
+    // Clock by clock: the general path, and the one that sees the
+    // accumulator after every clock.
     unsigned produced = 0;
+    bool msb = ncoPhase >> 31;
     for (unsigned k = 0; k < count; ++k) {
         ClockInputs in{word[k], exponent[k], eniPin[k] != 0, pnBits[k] != 0};
         std::int32_t i, q;
         if (clock(cfg, in, i, q)) out[produced++] = {k, i, q};
+        if (ncoMsbChanges && (ncoPhase >> 31) != msb) {
+            msb = !msb;
+            ncoMsbChanges->push_back(start + k + 1);
+        }
     }
     return produced;
 }

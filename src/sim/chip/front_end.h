@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/chip/cic.h"
 #include "sim/chip/input_decoder.h"
@@ -71,9 +72,12 @@ struct FrontEnd {
         std::int32_t i, q;
     };
     // A chunk of clocks; inputs per clock from arrays. Returns outputs written.
+    // With `ncoMsbChanges`, the clock from which NCO accumulator bit 31 shows
+    // each new level (first clock of the chunk `start`) is added to it.
     unsigned runChunk(const FrontEndConfig& cfg, unsigned count, const std::uint16_t* word,
                       const std::uint8_t* exponent, const std::uint8_t* eniPin,
-                      const std::uint8_t* pnBits, Output* out);
+                      const std::uint8_t* pnBits, Output* out,
+                      std::vector<std::int64_t>* ncoMsbChanges = nullptr, std::int64_t start = 0);
 
   private:
     template <unsigned Order, bool Coarse, bool Narrow>

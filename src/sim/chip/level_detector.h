@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/chip/input_decoder.h"
 
@@ -74,15 +75,19 @@ class LevelDetector {
     // on a constant input; the clocks after that change nothing but the
     // enable history, so they are passed over.
     // constantFromSecond: the inputs of clocks 1 .. count-1 are all alike
-    // (the uP register), so a settled state holds to the end.
+    // (the uP register), so a settled state holds to the end. With
+    // `pulses`, the clock of every Intrpt pulse (first clock `start`) is
+    // added to it.
     void run(const DetectorConfig& cfg, const std::uint16_t* word, const std::uint8_t* exponent,
-             const std::uint8_t* eniPin, unsigned count, bool constantFromSecond = false) {
+             const std::uint8_t* eniPin, unsigned count, bool constantFromSecond = false,
+             std::vector<std::int64_t>* pulses = nullptr, std::int64_t start = 0) {
         const bool canSettle =
             cfg.freeRun && !cfg.sampleMonitor && cfg.mode == DetectorConfig::Mode::Leaky;
         for (unsigned k = 0; k < count; ++k) {
             std::int32_t before = acc_;
             std::uint8_t historyBefore = history_;
             clock(cfg, word[k], exponent[k], eniPin[k] != 0);
+            if (pulses && intrpt_) pulses->push_back(start + k);
             if (!canSettle || k == 0 || acc_ != before || history_ != historyBefore) continue;
             if (word[k] != word[k - 1] || exponent[k] != exponent[k - 1] ||
                 eniPin[k] != eniPin[k - 1])

@@ -9,12 +9,20 @@ bool bitAt(const std::array<std::uint64_t, 4>& bits, std::int64_t k) {
 }
 
 const SerialFrame* frameAt(const FrameQueue& frames, std::int64_t period) {
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const SerialFrame& f = frames[i];
-        if (period < f.firstPeriod - 1) return nullptr;  // frames are in time order
-        if (period < f.endPeriod()) return &f;
+    // A channel's frames follow each other without overlap, so their ends
+    // rise along the queue: the first frame that ends after the period is
+    // the only one that can cover it.
+    std::size_t lo = 0, hi = frames.size();
+    while (lo < hi) {
+        std::size_t mid = lo + (hi - lo) / 2;
+        if (frames[mid].endPeriod() <= period)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    return nullptr;
+    if (lo == frames.size()) return nullptr;
+    const SerialFrame& f = frames[lo];
+    return period < f.firstPeriod - 1 ? nullptr : &f;
 }
 
 }  // namespace

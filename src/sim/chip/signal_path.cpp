@@ -94,6 +94,8 @@ struct SignalPath::Configs {
     DetectorConfig detector;
     unsigned readMask = 0;
     unsigned q = 0;
+    // Channels whose NCO MSB a pin shows while the pins are traced.
+    std::array<bool, 4> traceNcoMsb{};
 };
 
 SignalPath::SignalPath(Chip& chip, InputGenerator& inputs)
@@ -282,6 +284,8 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
         st.pins.syncActiveLow[c] = (r20 >> 28) & 1u;
     }
     std::uint32_t pinTest = chip_.chipWide(kPinTest);
+    for (unsigned c = 0; c < 4; ++c)
+        cfg.traceNcoMsb[c] = trace_.enabled && qrv && ((pinTest >> (4 + c)) & 1u);
     st.pins.clocksPerPeriod = cfg.q;
     for (auto& frames : st.pins.frames)
         frames.unwatchedThrough =
@@ -409,7 +413,8 @@ void SignalPath::channelJob(void* context, unsigned index) {
         b.feCount[index] = st.ch[index].frontEnd.runChunk(
             f, j.count, up ? b.upWord.data() : b.word[f.source].data(),
             up ? b.upExponent.data() : b.exponent[f.source].data(),
-            up ? b.upEni.data() : b.eni[f.source].data(), b.pn.data(), b.fe[index].data());
+            up ? b.upEni.data() : b.eni[f.source].data(), b.pn.data(), b.fe[index].data(),
+            j.cfg->traceNcoMsb[index] ? &j.self->trace_.ncoMsbChanges[index] : nullptr, j.start);
         if (j.independent)
             j.self->processEvents(1u << index, j.start, j.count, j.upPulse, j.upWord, *j.cfg,
                                   *j.programs);
@@ -420,7 +425,9 @@ void SignalPath::channelJob(void* context, unsigned index) {
     const std::uint16_t* w = up ? b.upWord.data() : b.word[p].data();
     const std::uint8_t* x = up ? b.upExponent.data() : b.exponent[p].data();
     const std::uint8_t* e = up ? b.upEni.data() : b.eni[p].data();
-    st.detector.run(j.cfg->detector, w, x, e, j.count, up);
+    PinTrace& trace = j.self->trace_;
+    st.detector.run(j.cfg->detector, w, x, e, j.count, up, trace.enabled ? &trace.intrpt : nullptr,
+                    j.start);
 }
 
 // The events of the channels in `channels` (a channel feeding another must

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/chip/filter_engine.h"
+#include "sim/chip/pin_trace.h"
 
 namespace qrx::sim {
 
@@ -61,8 +62,14 @@ class SignalPath {
     std::uint32_t ncoAccumulator(unsigned c) const;
     // SyncO is high on the clock after a 0xF809 write.
     bool syncOutPending(std::int64_t boardTime) const { return lastSyncOut_ == boardTime; }
+    // The clock of the last SyncO pulse (-1: none yet).
+    std::int64_t syncOutClock() const { return lastSyncOut_; }
     // Number of SyncO pulses so far.
     std::uint64_t syncOutPulses() const { return syncOutPulses_; }
+
+    // Clock-exact pin history, filled by run() while enabled; the reader
+    // clears it.
+    PinTrace& pinTrace() { return trace_; }
 
     SignalPathState& state() { return *state_; }
     const SignalPathState& state() const { return *state_; }
@@ -97,6 +104,7 @@ class SignalPath {
     std::unique_ptr<Chunk> chunk_;
     std::unique_ptr<ParallelJobs> jobs_;
     std::array<std::vector<EngineSample>, 4> eoScratch_;
+    PinTrace trace_;
     std::uint64_t syncOutPulses_ = 0;
     std::int64_t lastSyncOut_ = -1;
     // Per port, the first clock of the block whose noise was drawn ahead.
