@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "sim/board/pin_recorder.h"
+#include "sim/vcd_reader.h"
 #include "sim_bench.h"
 
 namespace qrx::test {
@@ -115,6 +121,85 @@ TEST_P(MarchingOne, WalksThePinsInTableOrderUntilAKey) {
     EXPECT_EQ(screen.find("\n  SD2A = CLK / 2\n  SD2B = CLK / 4\n  SD2C = CLK / 8\n"
                           "  SD2D = CLK / 16\n") != std::string::npos,
               !c.listsSd2Pins);
+}
+
+std::vector<std::string> marchingPins(sim::ChipType chip) {
+    return chip == sim::ChipType::Qrx74310
+               ? std::vector<std::string>{"SERCLK", "SYNCD", "SD1D",   "SD2D", "SYNCC",
+                                          "SD1C",   "SD2C",  "SYNCB",  "SD1B", "SD2B",
+                                          "SYNCA",  "SD1A",  "SD2A",   "Intrpt", "SyncO"}
+               : std::vector<std::string>{"SERCLK", "SYNCD", "SD1D",  "SYNCC",  "SD1C", "SYNCB",
+                                          "SD1B",   "SYNCA", "SD1A",  "Intrpt", "SyncO"};
+}
+
+std::string fileText(std::FILE* f) {
+    std::string text;
+    std::rewind(f);
+    char buf[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    return text;
+}
+
+// The pin record shows what the marching one is for: after each write
+// exactly the step's pin is high until the next (the SD2 pins on QRV7431
+// carry the NCO MSBs, square waves at CLK/2, /4, /8, /16).
+TEST_P(MarchingOne, PinRecordShowsOnePinHighPerStep) {
+    const MarchingCase& c = GetParam();
+    SimBench bench(c.chip);
+    std::FILE* file = std::tmpfile();
+    ASSERT_TRUE(file);
+    const std::int64_t start = bench.board->boardTime();
+    bench.board->recordPins(std::make_unique<sim::PinRecorder>(file, sim::PinRecorder::Limits{}));
+    bench.console.setIdlePolls(1);
+    bench.console.addKey('q');
+    bench.board->clearWriteLog();
+    DiagTarget target = bench.target();
+
+    runMarchingOne(target);
+    bench.board->finishPinRecording();
+    ASSERT_TRUE(bench.board->pinRecorder()->limitReached().empty());
+    const sim::testing::VcdRecord vcd = sim::testing::readVcd(fileText(file));
+    std::fclose(file);
+    ASSERT_TRUE(vcd.headerEnded);
+
+    const double clockHz = bench.board->clockHz();
+    auto ps = [&](std::int64_t n) {
+        return static_cast<std::uint64_t>(
+            std::llround(static_cast<double>(n - start) * 1e12 / clockHz));
+    };
+    std::vector<std::uint64_t> stepTimes;
+    for (const sim::ChipWrite& w : bench.board->writeLog())
+        if (w.address == 0xF800) stepTimes.push_back(ps(w.boardTime));
+    const std::vector<std::string> pins = marchingPins(c.chip);
+    ASSERT_EQ(stepTimes.size(), pins.size());
+    stepTimes.push_back(vcd.times.back());
+    for (std::size_t k = 0; k < pins.size(); ++k) {
+        std::set<std::string> high;
+        for (const std::string& pin : pins) {
+            if (vcd.valueAt(pin, stepTimes[k]) == "1") high.insert(pin);
+            for (const auto& [t, value] : vcd.changes.at(pin))
+                EXPECT_FALSE(t > stepTimes[k] && t < stepTimes[k + 1])
+                    << pin << " changes during the step of " << pins[k];
+        }
+        EXPECT_EQ(high, std::set<std::string>{pins[k]}) << "step " << k;
+    }
+
+    if (c.chip != sim::ChipType::Qrv7431) return;
+    // Time between the changes of each SD2 pin during the marching.
+    for (unsigned x = 0; x < 4; ++x) {
+        const std::string pin = std::string("SD2") + static_cast<char>('A' + x);
+        const double halfPeriod = static_cast<double>(1u << x) * 1e12 / clockHz;
+        std::vector<std::uint64_t> toggles;
+        for (const auto& [t, value] : vcd.changes.at(pin))
+            if (t > stepTimes.front()) toggles.push_back(t);
+        // Throughout the marching, from the first step to the end.
+        const double span = static_cast<double>(stepTimes.back() - stepTimes.front());
+        ASSERT_GE(static_cast<double>(toggles.size()), span / halfPeriod - 2) << pin;
+        for (std::size_t k = 1; k < toggles.size(); ++k)
+            ASSERT_NEAR(static_cast<double>(toggles[k] - toggles[k - 1]), halfPeriod, 1.0)
+                << pin << " at " << toggles[k];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MarchingOne, ::testing::ValuesIn(kMarchingCases),

@@ -1,8 +1,10 @@
 #include "sim/board/sim_eval_board.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/board/capture_engine.h"
+#include "sim/board/pin_recorder.h"
 #include "sim/chip/chip_model.h"
 #include "sim/signal/input_generator.h"
 #include "sim/chip/serial_pins.h"
@@ -27,7 +29,8 @@ SimEvalBoard::SimEvalBoard(Clock& clock, const SimBoardOptions& options)
       options_(options),
       inputs_(std::make_unique<InputGenerator>(options.signal)),
       chip_(std::make_unique<Chip>(options.chip, options_.faults, *inputs_)),
-      capture_(std::make_unique<CaptureEngine>()) {
+      capture_(std::make_unique<CaptureEngine>()),
+      dacs_(std::make_unique<DacConverters>()) {
     lastNanos_ = clock_.nanosOfDay();
     configured_ = !options.cold;
     regs_[0] = options.cold ? 0 : kWarmControl;
@@ -61,19 +64,36 @@ bool SimEvalBoard::chipRunning() const {
     return clockHz() > 0 && !chipInReset();
 }
 
+bool SimEvalBoard::pinsWatched() const {
+    return dacsWatched_ || (recorder_ && recorder_->recording());
+}
+
 void SimEvalBoard::runClocks(std::int64_t clocks) {
     if (clocks <= 0 || !chipRunning()) return;
     const std::int64_t to = boardTime_ + clocks;
-    // A running capture takes the serial frames in steps: one run of up to
+    // Whoever takes the serial frames as they come (a running capture, the
+    // D/A converters, a pin record) takes them in steps: one run of up to
     // 50 ms would make more of them than the pins keep. A frame lasts at
     // least four clocks, so a step makes at most half the kept number.
+    const bool stepped = capture_->running() || pinsWatched();
     const std::int64_t step =
-        capture_->running() ? 2 * static_cast<std::int64_t>(FrameQueue::kCapacity) : clocks;
+        stepped ? 2 * static_cast<std::int64_t>(FrameQueue::kCapacity) : clocks;
+    const SyncInPattern& syncIn = options_.signal.syncIn;
     while (boardTime_ < to) {
-        std::int64_t end = std::min(to, boardTime_ + step);
-        chip_->run(boardTime_, end, clockHz(), capture_->running());
+        // A rising edge on SyncI acts before the clock it rises on.
+        if (syncIn.nextRise(boardTime_) == boardTime_) chip_->signalPath().syncInPin(boardTime_);
+        const std::int64_t from = boardTime_;
+        const std::int64_t end = std::min({to, from + step, syncIn.nextRise(from + 1)});
+        const bool watched = pinsWatched();
+        if (recorder_ && recorder_->recording()) recorder_->beforeRun(*this);
+        chip_->run(from, end, clockHz(), capture_->running() || watched);
         boardTime_ = end;
-        capture_->process(chip_->signalPath().pins(), boardTime_, options_.faults.noSync);
+        SerialPins& pins = chip_->signalPath().pins();
+        if (watched) {
+            dacs_->process(pins, DacConverters::outputOf(regs_[0]), boardTime_);
+            if (recorder_ && recorder_->recording()) recorder_->afterRun(*this, from, boardTime_);
+        }
+        capture_->process(pins, boardTime_, options_.faults.noSync);
     }
 }
 
@@ -127,6 +147,7 @@ void SimEvalBoard::writeBoardControl(std::uint16_t value) {
     bool wasInReset = chipInReset();
     regs_[0] = value;
     if (wasInReset && !chipInReset()) chip_->resetRelease(boardTime_);
+    if (recorder_ && recorder_->recording()) recorder_->boardControlWritten(*this);
 }
 
 std::uint16_t SimEvalBoard::inputPins() const {
@@ -137,7 +158,12 @@ std::uint16_t SimEvalBoard::inputPins() const {
         for (unsigned p = 0; p < 4; ++p)
             if (inputs_->eni(p, boardTime_, clk)) v |= 1u << (10 - p);
     }
-    return v;  // SyncI is low unless pulsed, and a pulse lasts one clock
+    if (syncInHigh(boardTime_)) v |= 1u << 6;
+    return v;
+}
+
+bool SimEvalBoard::syncInHigh(std::int64_t n) const {
+    return options_.signal.syncIn.high(n) || n == syncInPulsedAt_;
 }
 
 std::uint16_t SimEvalBoard::readRegister(unsigned reg) {
@@ -268,25 +294,33 @@ void SimEvalBoard::setSignalSettings(const SignalSettings& settings) {
 }
 
 OutputPins SimEvalBoard::outputPins() const {
+    const SignalPath& path = chip_->signalPath();
+    ClockSignals now;
+    now.intrpt = path.detectorInterrupt();
+    now.syncO = path.syncOutPending(boardTime_);
+    for (unsigned x = 0; x < 4; ++x) now.ncoMsb[x] = path.ncoAccumulator(x) >> 31;
+    return outputPinsAt(boardTime_, now);
+}
+
+OutputPins SimEvalBoard::outputPinsAt(std::int64_t n, const ClockSignals& signals) const {
     OutputPins pins;
     if (!chipRunning()) return pins;
-    const SignalPath& path = chip_->signalPath();
-    const SerialPins& serial = path.serialPins();
+    const SerialPins& serial = chip_->signalPath().serialPins();
     std::uint32_t pinTest = chip_->chipWide(kPinTest);
     unsigned q = serial.clocksPerPeriod;
     if (q > 0) {
         for (unsigned x = 0; x < 4; ++x) {
-            PinLevels l = serial.levels(x, boardTime_ / q);
+            PinLevels l = serial.levels(x, n / q);
             pins.sync[x] = l.sync && !options_.faults.noSync;
             pins.sd1[x] = l.sd1;
             pins.sd2[x] = l.sd2;
         }
         // High in the first half of each bit period; bit 3 of 0xF803 inverts it.
-        bool high = q == 1 || (boardTime_ % q) < q / 2;
+        bool high = q == 1 || (n % q) < q / 2;
         pins.serclk = high != ((chip_->chipWide(kSerialClock) >> 3) & 1u);
     }
-    pins.intrpt = path.detectorInterrupt();
-    pins.syncO = path.syncOutPending(boardTime_);
+    pins.intrpt = signals.intrpt;
+    pins.syncO = signals.syncO;
     if ((pinTest >> 16) & 1u) {
         for (unsigned x = 0; x < 4; ++x) {
             pins.sync[x] = (pinTest >> (28 - x)) & 1u;
@@ -299,13 +333,32 @@ OutputPins SimEvalBoard::outputPins() const {
     }
     if (chip_->isQrv())
         for (unsigned x = 0; x < 4; ++x)
-            if ((pinTest >> (4 + x)) & 1u) pins.sd2[x] = path.ncoAccumulator(x) >> 31;
+            if ((pinTest >> (4 + x)) & 1u) pins.sd2[x] = signals.ncoMsb[x];
     return pins;
 }
 
 void SimEvalBoard::pulseSyncIn() {
     hostAccess();
-    if (chipRunning()) chip_->signalPath().syncInPin(boardTime_);
+    if (!chipRunning()) return;
+    syncInPulsedAt_ = boardTime_;
+    chip_->signalPath().syncInPin(boardTime_);
+}
+
+void SimEvalBoard::watchDacs(bool on) {
+    dacsWatched_ = on;
+}
+
+std::vector<DacSample> SimEvalBoard::takeDacSamples() {
+    return dacs_->takeSamples();
+}
+
+void SimEvalBoard::recordPins(std::unique_ptr<PinRecorder> recorder) {
+    recorder_ = std::move(recorder);
+    if (recorder_) recorder_->start(*this);
+}
+
+void SimEvalBoard::finishPinRecording() {
+    if (recorder_) recorder_->finish(*this);
 }
 
 std::unique_ptr<SimEvalBoard> makeSimEvalBoard(Clock& clock, const SimBoardOptions& options) {

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/signal/signal_settings.h"
+#include "sim/board/dac_converters.h"
 #include "sim/board/sim_board.h"
 #include "sim/chip/chip_options.h"
+#include "sim/signal/signal_settings.h"
 #include "sim/signal/sim_clocks.h"
 
 namespace qrx {
@@ -24,6 +25,8 @@ namespace qrx::sim {
 class Chip;
 class InputGenerator;
 class CaptureEngine;
+class PinRecorder;
+using DacSample = DacConverters::Sample;
 
 struct SimBoardOptions {
     ChipType chip = ChipType::Qrv7431;
@@ -42,12 +45,20 @@ struct SimBoardOptions {
     bool excludeOwnRunTime = false;
 };
 
-// Levels of the chip's output pins on the next clock (index 0 = A .. 3 = D).
+// Levels of the chip's output pins during one clock (index 0 = A .. 3 = D).
 struct OutputPins {
     bool serclk = false;
     std::array<bool, 4> sync{}, sd1{}, sd2{};
     bool intrpt = false;
     bool syncO = false;
+};
+
+// The chip's signals that last single clocks, as they stand during one
+// clock: what drives the pins besides the serial frames and the registers.
+struct ClockSignals {
+    bool intrpt = false;
+    bool syncO = false;
+    std::array<bool, 4> ncoMsb{};  // bit 31 of each channel's NCO accumulator
 };
 
 struct ChipWrite {
@@ -91,15 +102,37 @@ class SimEvalBoard final : public SimBoard {
     void setSignalSettings(const SignalSettings& settings);
     // The output pins as a probe sees them now (no host access).
     OutputPins outputPins() const;
-    // A rising edge on the SyncI pin now.
+    // The output pins during clock n of the chip's present set-up, given the
+    // chip's single-clock signals of that clock (the serial frames of n's
+    // bit period still held).
+    OutputPins outputPinsAt(std::int64_t n, const ClockSignals& signals) const;
+    // A rising edge on the SyncI pin now (the pin is high for this clock).
     void pulseSyncIn();
+    // The SyncI pin during clock n: the signal file's pulses and pulseSyncIn.
+    bool syncInHigh(std::int64_t n) const;
+    const SyncInPattern& syncInPattern() const { return options_.signal.syncIn; }
+    std::int64_t syncInPulsedAt() const { return syncInPulsedAt_; }
+    bool chipRunning() const;
+
+    // The D/A converters convert while watched: by the test interface, or
+    // while the pins are recorded (building every serial frame costs time).
+    void watchDacs(bool on);
+    const DacConverters& dacs() const { return *dacs_; }
+    // The words the converters took since the last call (while watched).
+    std::vector<DacSample> takeDacSamples();
+
+    // Records the pins into `recorder` from now on, until its limits or
+    // finishPinRecording (which writes the end of the record).
+    void recordPins(std::unique_ptr<PinRecorder> recorder);
+    PinRecorder* pinRecorder() { return recorder_.get(); }
+    void finishPinRecording();
     // Runs the board for `micros` of host time as if no access happened.
     void idle(std::int64_t micros);
 
   private:
     void hostAccess();
     void runClocks(std::int64_t clocks);
-    bool chipRunning() const;
+    bool pinsWatched() const;
     bool chipInReset() const;
     void chipWriteAccess(std::uint16_t address, std::uint32_t value);
     std::uint32_t chipReadAccess(std::uint16_t address);
@@ -113,6 +146,10 @@ class SimEvalBoard final : public SimBoard {
     std::unique_ptr<InputGenerator> inputs_;
     std::unique_ptr<Chip> chip_;
     std::unique_ptr<CaptureEngine> capture_;
+    std::unique_ptr<DacConverters> dacs_;
+    std::unique_ptr<PinRecorder> recorder_;
+    bool dacsWatched_ = false;
+    std::int64_t syncInPulsedAt_ = -1;
     std::uint16_t regs_[64] = {};
     std::uint32_t chipValue_ = 0;  // board registers 17:16
     std::int64_t boardTime_ = 0;

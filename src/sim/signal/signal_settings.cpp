@@ -106,7 +106,7 @@ class Parser {
 
     static bool isBoardKey(const std::string& k) {
         return k == "oscillator" || k == "j2" || k == "j4" || k == "carrier_offset" ||
-               k == "timing_offset";
+               k == "timing_offset" || k == "synci";
     }
 
     std::string board(const std::vector<std::string>& w) {
@@ -128,7 +128,32 @@ class Parser {
                     return key + ": '" + w[c + 1] + "' is not an integer";
             return {};
         }
+        if (key == "synci") return syncIn(w);
         return "unknown setting '" + w[0] + "'";
+    }
+
+    std::string syncIn(const std::vector<std::string>& w) {
+        static const char* kUsage = "synci needs: off, at CLOCK [WIDTH] or every R [PHASE [WIDTH]]";
+        std::string a = w.size() >= 2 ? lower(w[1]) : "";
+        SyncInPattern p;
+        if (a == "off" && w.size() == 2) {
+            p.kind = SyncInPattern::Kind::Off;
+        } else if (a == "at" && (w.size() == 3 || w.size() == 4)) {
+            p.kind = SyncInPattern::Kind::At;
+            if (!integer(w[2], p.at) || p.at < 0) return "synci at needs a clock >= 0";
+            if (w.size() == 4 && (!integer(w[3], p.width) || p.width < 1))
+                return "synci at: the width is a number of clocks >= 1";
+        } else if (a == "every" && w.size() >= 3 && w.size() <= 5) {
+            p.kind = SyncInPattern::Kind::Every;
+            if (!integer(w[2], p.every) || p.every < 2) return "synci every needs a period >= 2";
+            if (w.size() >= 4 && !integer(w[3], p.phase)) return "synci every: bad phase";
+            if (w.size() == 5 && (!integer(w[4], p.width) || p.width < 1 || p.width >= p.every))
+                return "synci every: the width is 1 to R - 1 clocks";
+        } else {
+            return kUsage;
+        }
+        s_.syncIn = p;
+        return {};
     }
 
     std::string port(const std::vector<std::string>& w) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/signal/sim_clocks.h"
+#include "sim/signal/sync_in_pattern.h"
 
 namespace qrx::sim {
 
@@ -51,6 +52,7 @@ struct SignalSettings {
     SimClocks clocks;
     std::array<std::int64_t, 4> carrierOffset{};
     std::array<std::int64_t, 4> timingOffset{};
+    SyncInPattern syncIn;  // low unless the file pulses it
 };
 
 // AIN tone 1 MHz -6 dBFS + noise -100 dBFS; BIN tone 5 MHz -10 dBFS; CIN chirp
