@@ -99,12 +99,40 @@ std::string parsePlotArguments(const std::vector<std::string_view>& args, Comman
     return {};
 }
 
+// A number with a unit from `units` (name, factor); the first unit is taken
+// when none is given. False on anything else, or a value not above 0.
+struct Unit {
+    std::string_view name;
+    double factor;
+};
+template <std::size_t N>
+bool numberWithUnit(const std::string& text, const Unit (&units)[N], double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(v) || v <= 0) return false;
+    std::string_view unit(end);
+    for (const Unit& u : units) {
+        if (unit == u.name || (unit.empty() && &u == &units[0])) {
+            value = v * u.factor;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr Unit kTimeUnits[] = {{"s", 1}, {"ms", 1e-3}, {"us", 1e-6}, {"ns", 1e-9}};
+constexpr Unit kSizeUnits[] = {{"", 1}, {"k", 1024.0}, {"M", 1024.0 * 1024}, {"G", 1024.0 * 1024 * 1024}};
+// A record smaller than this would hold little more than its header.
+constexpr double kSmallestVcd = 4096;
+constexpr double kLargestVcd = 1024.0 * 1024 * 1024 * 1024;
+
 }  // namespace
 
 std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
     out = CommandLine{};
     std::vector<std::string> positional;
-    bool simOptions = false, optionsEnded = false;
+    bool simOptions = false, optionsEnded = false, vcdLimits = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string value;
@@ -162,12 +190,35 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
                 return "--sim-fault=" + problem;
             out.simFaults.push_back(value);
             simOptions = true;
+        } else if (takeValue(arg, "--sim-dump", value)) {
+            if (value.empty()) return "--sim-dump needs a file name";
+            out.simDumpFile = value;
+            simOptions = true;
+        } else if (takeValue(arg, "--sim-vcd", value)) {
+            if (value.empty()) return "--sim-vcd needs a file name";
+            out.simVcdFile = value;
+            simOptions = true;
+        } else if (takeValue(arg, "--sim-vcd-duration", value)) {
+            if (!numberWithUnit(value, kTimeUnits, out.simVcdSeconds))
+                return "--sim-vcd-duration takes a time above 0 such as 20ms (s, ms, us, ns), "
+                       "not \"" + value + "\"";
+            vcdLimits = true;
+        } else if (takeValue(arg, "--sim-vcd-size", value)) {
+            double bytes = 0;
+            if (!numberWithUnit(value, kSizeUnits, bytes) || bytes < kSmallestVcd ||
+                bytes > kLargestVcd)
+                return "--sim-vcd-size takes a size from 4k to 1024G such as 64M (k, M, G), "
+                       "not \"" + value + "\"";
+            out.simVcdBytes = static_cast<std::uint64_t>(bytes);
+            vcdLimits = true;
         } else {
             return "unknown option " + std::string(arg);
         }
     }
-    if (simOptions && out.board != BoardChoice::Simulated)
+    if ((simOptions || vcdLimits) && out.board != BoardChoice::Simulated)
         return "the --sim-... options need --board=sim";
+    if (vcdLimits && out.simVcdFile.empty())
+        return "--sim-vcd-duration and --sim-vcd-size need --sim-vcd=FILE";
 
     struct Subcommand {
         std::string_view name;
@@ -237,6 +288,15 @@ std::string usageText() {
            "                      waits, so a script gives the same files on every run\n"
            "  --sim-fault=NAME    switch on a simulated fault, e.g. no-board, usb-timeout,\n"
            "                      no-sync, stuck-data-bit:3 (README lists them all)\n"
+           "  --sim-dump=FILE     when the program ends, write the chip's registers and\n"
+           "                      memories to FILE, one \"ADDR  VALUE\" line each\n"
+           "  --sim-vcd=FILE      record the board's pins (serial outputs, sync, SERCLK,\n"
+           "                      Intrpt, SyncO, RSTb, SyncI, D/A converter words) as a\n"
+           "                      Value Change Dump for a waveform viewer (GTKWave)\n"
+           "  --sim-vcd-duration=TIME\n"
+           "                      end the record after TIME of simulated time, e.g. 20ms\n"
+           "  --sim-vcd-size=SIZE end the record before it passes SIZE bytes, e.g. 16M\n"
+           "                      (default 64M)\n"
            "\n"
            "Exit status: 0 after Exit or a successful subcommand; 1 on failure (the reason\n"
            "on stderr); 2 on bad usage or when input ended before Exit.\n";

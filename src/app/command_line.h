@@ -1,6 +1,7 @@
 // The command line of qrx-eval.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ struct CommandLine {
     // plot: the files and the picture (empty: beside the first file).
     std::vector<std::string> plotFiles;
     std::string plotOutput;
+    // Written when the program ends: what the simulated chip holds.
+    std::string simDumpFile;
+    // The board's pins recorded as a Value Change Dump, for at most this long
+    // (seconds of board time, 0: no limit) and this many bytes (0: default).
+    std::string simVcdFile;
+    double simVcdSeconds = 0;
+    std::uint64_t simVcdBytes = 0;
 };
 
 // Empty on success, otherwise a one-line reason (bad usage).

@@ -14,6 +14,7 @@
 
 #include "app/command_line.h"
 #include "app/main_loop.h"
+#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/virtual_clock.h"
 #include "board/board_access.h"
@@ -31,11 +32,13 @@
 #include "plot/plot_command.h"
 #include "regcalc/compute_command.h"
 #include "response/response_command.h"
+#include "sim/board/pin_recorder.h"
 #include "sim/board/sim_eval_board.h"
 #include "sim/board/sim_fault_option.h"
 #include "sim/board/sim_parallel_port.h"
 #include "sim/board/sim_transport_faults.h"
 #include "sim/board/sim_usb_device.h"
+#include "sim/chip/chip_dump.h"
 #include "sim/signal/signal_settings.h"
 #include "ui/canvas.h"
 #include "ui/screen_furniture.h"
@@ -71,6 +74,7 @@ struct BoardStack {
     std::unique_ptr<sim::SimEvalBoard> simBoard;
     std::unique_ptr<PortIoProvider> ports;
     std::unique_ptr<UsbDeviceProvider> usb;
+    std::unique_ptr<AtomicTextFile> pinRecord;  // --sim-vcd
 };
 
 // Empty on success, otherwise the reason the board cannot be set up.
@@ -96,6 +100,15 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
             !problem.empty())
             return problem;
     stack.simBoard = sim::makeSimEvalBoard(clock, options);
+    if (!cl.simVcdFile.empty()) {
+        stack.pinRecord = std::make_unique<AtomicTextFile>(cl.simVcdFile);
+        if (!stack.pinRecord->open()) return "cannot create the pin record " + cl.simVcdFile;
+        sim::PinRecorder::Limits limits;
+        limits.seconds = cl.simVcdSeconds;
+        if (cl.simVcdBytes > 0) limits.bytes = cl.simVcdBytes;
+        stack.simBoard->recordPins(
+            std::make_unique<sim::PinRecorder>(stack.pinRecord->stream(), limits));
+    }
     stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
     stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock);
     return {};
@@ -128,6 +141,33 @@ Clock& hostClock(const CommandLine& cl) {
     return cl.simVirtualTime ? static_cast<Clock&>(virtualClock) : systemClock();
 }
 
+// What the simulated board leaves behind when the program is done with it:
+// the chip dump asked for with --sim-dump and the pin record of --sim-vcd.
+// A file that cannot be written fails a run that had succeeded.
+int finishSimBoard(const CommandLine& cl, BoardStack& stack, int code) {
+    if (!stack.simBoard) return code;
+    auto fail = [&code](const std::string& why) {
+        std::fprintf(stderr, "qrx-eval: %s\n", why.c_str());
+        if (code == 0) code = 1;
+    };
+    if (!cl.simDumpFile.empty()) {
+        std::string error;
+        if (!sim::writeChipDump(stack.simBoard->chip(), cl.simDumpFile, error))
+            fail("cannot write the chip dump: " + error);
+    }
+    if (stack.pinRecord) {
+        stack.simBoard->finishPinRecording();
+        const sim::PinRecorder& recorder = *stack.simBoard->pinRecorder();
+        if (recorder.writeFailed() || !stack.pinRecord->commit()) {
+            fail("cannot write the pin record " + cl.simVcdFile);
+        } else if (!recorder.limitReached().empty()) {
+            std::fprintf(stderr, "qrx-eval: the pin record %s ended early at its %s limit\n",
+                         cl.simVcdFile.c_str(), recorder.limitReached().c_str());
+        }
+    }
+    return code;
+}
+
 int runMenus(const CommandLine& cl) {
     // Character classes from the environment (UTF-8 terminals); numbers stay
     // in the C locale so that "%lg" reads and writes a decimal point.
@@ -153,7 +193,7 @@ int runMenus(const CommandLine& cl) {
         window = SdlPlotWindow::create(canvas, error);
         if (!window) {
             std::fprintf(stderr, "qrx-eval: cannot open the plot window: %s\n", error.c_str());
-            return 1;
+            return finishSimBoard(cl, boardStack, 1);
         }
         plot = window.get();
     } else {
@@ -209,7 +249,7 @@ int runMenus(const CommandLine& cl) {
     }
     console.reset();  // gives the terminal back before anything is printed
     if (!note.empty()) std::fprintf(stderr, "qrx-eval: %s\n", note.c_str());
-    return code;
+    return finishSimBoard(cl, boardStack, code);
 }
 
 int runBoardCommand(const CommandLine& cl) {
@@ -221,7 +261,9 @@ int runBoardCommand(const CommandLine& cl) {
         std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
         return 1;
     }
-    return runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr);
+    int code =
+        runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr);
+    return finishSimBoard(cl, boardStack, code);
 }
 
 }  // namespace

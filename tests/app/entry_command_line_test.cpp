@@ -56,7 +56,8 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
 
 TEST(CommandLine, SimulatorOptions) {
     Parsed p = parse({"--board=sim", "--sim-signal=two-tones.ini", "--sim-cold",
-                      "--sim-chip=qrx74310", "--sim-fault=no-board", "--sim-fault=usb-timeout"});
+                      "--sim-chip=qrx74310", "--sim-fault=no-board", "--sim-fault=usb-timeout",
+                      "--sim-dump=chip.txt"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.cl.simSignalFile, "two-tones.ini");
     EXPECT_TRUE(p.cl.simCold);
@@ -64,6 +65,7 @@ TEST(CommandLine, SimulatorOptions) {
     // The board carries the model a new configuration targets unless told otherwise.
     EXPECT_TRUE(parse({"--board=sim"}).cl.simChipQrv7431);
     EXPECT_EQ(p.cl.simFaults, (std::vector<std::string>{"no-board", "usb-timeout"}));
+    EXPECT_EQ(p.cl.simDumpFile, "chip.txt");
 }
 
 TEST(CommandLine, BadUsageIsExplained) {
@@ -77,6 +79,8 @@ TEST(CommandLine, BadUsageIsExplained) {
         {{"--sim-cold"}, "the --sim-... options need --board=sim"},
         {{"--board=hw", "--sim-signal=x.ini"}, "the --sim-... options need --board=sim"},
         {{"--board=sim", "--sim-chip=qrx9"}, "--sim-chip takes qrx74310 or qrv7431, not \"qrx9\""},
+        {{"--sim-dump=chip.txt", "program", "rx"}, "the --sim-... options need --board=sim"},
+        {{"--board=sim", "--sim-dump="}, "--sim-dump needs a file name"},
         {{"compute"}, "compute takes exactly one SET"},
         {{"program", "a", "b"}, "program takes exactly one SET"},
         {{"make-sim-bitstream"}, "make-sim-bitstream takes exactly one FILE"},

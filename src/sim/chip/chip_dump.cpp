@@ -30,6 +30,8 @@ std::string chipDumpText(const Chip& chip) {
         for (unsigned r = 0; r <= lastReg; ++r) line(out, base + r, m.reg[r]);
         for (unsigned j = 0; j < m.instruction.size(); ++j)
             line(out, base + 0x100 + j, m.instruction[j]);
+        for (unsigned i = 0; i < m.pointer.size(); ++i)
+            line(out, base + 0x180 + 4 * i, m.pointer[i]);
         for (unsigned a = 64; a < 256; ++a) line(out, base + 0x400 + a, m.coefficientRam[a]);
     }
     return out;

@@ -172,14 +172,16 @@ TEST(ChipDump, ListsWhatTheChipHoldsInRegisterFileLines) {
         b->writeChip(0xF803, 9);
         b->writeChip(0x2005, 0xFFFFFFFD);
         b->writeChip(0x3440, 0x12345678);
+        b->writeChip(0x1105, 0x00001C20);  // instruction 1, word 1: pointer copy
         std::string text = chipDumpText(b->chip());
         unsigned regs = type == ChipType::Qrv7431 ? 29 : 28;
         std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-        EXPECT_EQ(lines, 42u + 4u * (regs + 128u + 192u));
+        EXPECT_EQ(lines, 42u + 4u * (regs + 128u + 32u + 192u));
         EXPECT_NE(text.find("F803  00000009 \n"), std::string::npos);
         EXPECT_NE(text.find("F821  00000001 \n"), std::string::npos);
         EXPECT_NE(text.find("2005  FFFFFFFD \n"), std::string::npos);
         EXPECT_NE(text.find("3440  12345600 \n"), std::string::npos);
+        EXPECT_NE(text.find("1184  00001C20 \n"), std::string::npos);
         // Register 28 exists only on QRV.
         EXPECT_EQ(text.find("\n001C  ") != std::string::npos, type == ChipType::Qrv7431);
     }
