@@ -122,7 +122,8 @@ bool numberWithUnit(const std::string& text, const Unit (&units)[N], double& val
 }
 
 constexpr Unit kTimeUnits[] = {{"s", 1}, {"ms", 1e-3}, {"us", 1e-6}, {"ns", 1e-9}};
-constexpr Unit kSizeUnits[] = {{"", 1}, {"k", 1024.0}, {"M", 1024.0 * 1024}, {"G", 1024.0 * 1024 * 1024}};
+constexpr Unit kSizeUnits[] = {
+    {"", 1}, {"k", 1024.0}, {"M", 1024.0 * 1024}, {"G", 1024.0 * 1024 * 1024}};
 // A record smaller than this would hold little more than its header.
 constexpr double kSmallestVcd = 4096;
 constexpr double kLargestVcd = 1024.0 * 1024 * 1024 * 1024;
@@ -201,14 +202,16 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
         } else if (takeValue(arg, "--sim-vcd-duration", value)) {
             if (!numberWithUnit(value, kTimeUnits, out.simVcdSeconds))
                 return "--sim-vcd-duration takes a time above 0 such as 20ms (s, ms, us, ns), "
-                       "not \"" + value + "\"";
+                       "not \"" +
+                       value + "\"";
             vcdLimits = true;
         } else if (takeValue(arg, "--sim-vcd-size", value)) {
             double bytes = 0;
             if (!numberWithUnit(value, kSizeUnits, bytes) || bytes < kSmallestVcd ||
                 bytes > kLargestVcd)
                 return "--sim-vcd-size takes a size from 4k to 1024G such as 64M (k, M, G), "
-                       "not \"" + value + "\"";
+                       "not \"" +
+                       value + "\"";
             out.simVcdBytes = static_cast<std::uint64_t>(bytes);
             vcdLimits = true;
         } else {

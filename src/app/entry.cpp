@@ -261,8 +261,7 @@ int runBoardCommand(const CommandLine& cl) {
         std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
         return 1;
     }
-    int code =
-        runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr);
+    int code = runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr);
     return finishSimBoard(cl, boardStack, code);
 }
 

@@ -87,8 +87,8 @@ std::string poke(const char* address, const char* value) {
 }
 
 TEST_F(SimFiles, PinRecordShowsWhatThePinTestWordsForce) {
-    const std::string script = "15\n" + poke("0xF800", "0x02010000") +
-                               poke("0xF800", "0x00210000") + "0\n20\n";
+    const std::string script =
+        "15\n" + poke("0xF800", "0x02010000") + poke("0xF800", "0x00210000") + "0\n20\n";
     ProgramRun r = run("--board=sim --sim-vcd=pins.vcd", script);
     ASSERT_EQ(r.status, 0) << r.err;
     const sim::testing::VcdRecord vcd = sim::testing::readVcd(fileText("pins.vcd"));
@@ -139,7 +139,8 @@ TEST_F(SimFiles, PinRecordEndsAtItsLimits) {
         const std::string text = fileText("pins.vcd");
         const sim::testing::VcdRecord vcd = sim::testing::readVcd(text);
         ASSERT_FALSE(vcd.times.empty()) << c.options;
-        EXPECT_EQ(vcd.comments.back(), std::string("the record ends here: its ") + c.limit + " limit");
+        EXPECT_EQ(vcd.comments.back(),
+                  std::string("the record ends here: its ") + c.limit + " limit");
         if (std::string(c.limit) == "duration") {
             EXPECT_EQ(vcd.times.back(), 2000000u);  // 2 clocks at 1 MHz
         } else {

@@ -55,9 +55,9 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
 }
 
 TEST(CommandLine, SimulatorOptions) {
-    Parsed p = parse({"--board=sim", "--sim-signal=two-tones.ini", "--sim-cold",
-                      "--sim-chip=qrx74310", "--sim-fault=no-board", "--sim-fault=usb-timeout",
-                      "--sim-dump=chip.txt"});
+    Parsed p =
+        parse({"--board=sim", "--sim-signal=two-tones.ini", "--sim-cold", "--sim-chip=qrx74310",
+               "--sim-fault=no-board", "--sim-fault=usb-timeout", "--sim-dump=chip.txt"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.cl.simSignalFile, "two-tones.ini");
     EXPECT_TRUE(p.cl.simCold);

@@ -125,11 +125,11 @@ TEST_P(MarchingOne, WalksThePinsInTableOrderUntilAKey) {
 
 std::vector<std::string> marchingPins(sim::ChipType chip) {
     return chip == sim::ChipType::Qrx74310
-               ? std::vector<std::string>{"SERCLK", "SYNCD", "SD1D",   "SD2D", "SYNCC",
-                                          "SD1C",   "SD2C",  "SYNCB",  "SD1B", "SD2B",
-                                          "SYNCA",  "SD1A",  "SD2A",   "Intrpt", "SyncO"}
-               : std::vector<std::string>{"SERCLK", "SYNCD", "SD1D",  "SYNCC",  "SD1C", "SYNCB",
-                                          "SD1B",   "SYNCA", "SD1A",  "Intrpt", "SyncO"};
+               ? std::vector<std::string>{"SERCLK", "SYNCD", "SD1D",  "SD2D",   "SYNCC",
+                                          "SD1C",   "SD2C",  "SYNCB", "SD1B",   "SD2B",
+                                          "SYNCA",  "SD1A",  "SD2A",  "Intrpt", "SyncO"}
+               : std::vector<std::string>{"SERCLK", "SYNCD", "SD1D", "SYNCC",  "SD1C", "SYNCB",
+                                          "SD1B",   "SYNCA", "SD1A", "Intrpt", "SyncO"};
 }
 
 std::string fileText(std::FILE* f) {

@@ -22,8 +22,8 @@ PinRecorder::PinRecorder(std::FILE* out, const Limits& limits)
 
 std::uint64_t PinRecorder::picoseconds(std::int64_t clock) const {
     if (clockHz_ <= 0) return basePs_;
-    return basePs_ + static_cast<std::uint64_t>(std::llround(static_cast<double>(clock - baseClock_) *
-                                                             kPicosPerSecond / clockHz_));
+    return basePs_ + static_cast<std::uint64_t>(std::llround(
+                         static_cast<double>(clock - baseClock_) * kPicosPerSecond / clockHz_));
 }
 
 void PinRecorder::rebase(const SimEvalBoard& board) {
@@ -41,9 +41,12 @@ void PinRecorder::traceChip(SimEvalBoard& board, bool on) {
 void PinRecorder::start(SimEvalBoard& board) {
     static const char* const kLetters[] = {"A", "B", "C", "D"};
     serclk_ = vcd_.addSignal("chip", "SERCLK", 1);
-    for (unsigned x = 0; x < 4; ++x) sync_[x] = vcd_.addSignal("chip", std::string("SYNC") + kLetters[x], 1);
-    for (unsigned x = 0; x < 4; ++x) sd1_[x] = vcd_.addSignal("chip", std::string("SD1") + kLetters[x], 1);
-    for (unsigned x = 0; x < 4; ++x) sd2_[x] = vcd_.addSignal("chip", std::string("SD2") + kLetters[x], 1);
+    for (unsigned x = 0; x < 4; ++x)
+        sync_[x] = vcd_.addSignal("chip", std::string("SYNC") + kLetters[x], 1);
+    for (unsigned x = 0; x < 4; ++x)
+        sd1_[x] = vcd_.addSignal("chip", std::string("SD1") + kLetters[x], 1);
+    for (unsigned x = 0; x < 4; ++x)
+        sd2_[x] = vcd_.addSignal("chip", std::string("SD2") + kLetters[x], 1);
     intrpt_ = vcd_.addSignal("chip", "Intrpt", 1);
     syncO_ = vcd_.addSignal("chip", "SyncO", 1);
     rstb_ = vcd_.addSignal("chip", "RSTb", 1);
@@ -112,7 +115,8 @@ void PinRecorder::afterRun(SimEvalBoard& board, std::int64_t from, std::int64_t 
     if (limits_.seconds > 0 && clockHz_ > 0) {
         const double limitPs = limits_.seconds * kPicosPerSecond;
         if (static_cast<double>(picoseconds(to)) > limitPs) {
-            const double clocks = (limitPs - static_cast<double>(basePs_)) * clockHz_ / kPicosPerSecond;
+            const double clocks =
+                (limitPs - static_cast<double>(basePs_)) * clockHz_ / kPicosPerSecond;
             end = std::clamp(baseClock_ + static_cast<std::int64_t>(std::ceil(clocks)), from, to);
             lengthReached = true;
         }
@@ -155,7 +159,8 @@ void PinRecorder::afterRun(SimEvalBoard& board, std::int64_t from, std::int64_t 
     for (const auto& changes : trace.ncoMsbChanges)
         for (std::int64_t t : changes) add(t);
     const SyncInPattern& syncIn = board.syncInPattern();
-    for (std::int64_t t = syncIn.nextChange(from + 1); t < end; t = syncIn.nextChange(t + 1)) add(t);
+    for (std::int64_t t = syncIn.nextChange(from + 1); t < end; t = syncIn.nextChange(t + 1))
+        add(t);
     add(board.syncInPulsedAt());
     add(board.syncInPulsedAt() + 1);
     for (const DacConverters::Sample& s : board.dacs().lastTaken()) dacPending_.push_back(s);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/clock.h"
 #include "sim/board/capture_engine.h"
 #include "sim/board/pin_recorder.h"
 #include "sim/chip/chip_model.h"
-#include "sim/signal/input_generator.h"
 #include "sim/chip/serial_pins.h"
 #include "sim/chip/signal_path.h"
-#include "base/clock.h"
+#include "sim/signal/input_generator.h"
 
 namespace qrx::sim {
 

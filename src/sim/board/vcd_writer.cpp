@@ -48,7 +48,8 @@ bool VcdWriter::put(const std::string& text, bool closing) {
 }
 
 void VcdWriter::begin(std::uint64_t time) {
-    std::string head = "$version qrx-eval simulated board $end\n$timescale " + timescale_ + " $end\n";
+    std::string head =
+        "$version qrx-eval simulated board $end\n$timescale " + timescale_ + " $end\n";
     std::string scope;
     for (const Signal& s : signals_) {
         if (s.scope != scope) {

@@ -33,8 +33,8 @@ TEST_P(SyncDStatus, ClearsAfterTheWordPeriodsOfTheFirstSyncStart) {
     const unsigned q = 1u << (c.serialClockCode - 1);
     board->writeChip(0xF803, c.serialClockCode);
     board->writeRegister(2, 99);
-    board->writeRegister(3, static_cast<std::uint16_t>(((c.bytes - 1) << 4) |
-                                                       (c.captureD ? 0x0400 : 0x2000)));
+    board->writeRegister(
+        3, static_cast<std::uint16_t>(((c.bytes - 1) << 4) | (c.captureD ? 0x0400 : 0x2000)));
     board->writeRegister(1, 0);
     board->writeRegister(1, 1);
     // Start from the beginning of a bit period, then force SYNCD high.

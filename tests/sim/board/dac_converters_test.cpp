@@ -64,8 +64,8 @@ TEST_P(DacSource, ConvertersShowTheSelectedOutputsWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, DacSource,
-                         ::testing::Values(SourceCase{0xC3, 0x2E59, 0x0000, true},    // D
-                                           SourceCase{0xF3, 0x0000, 0x2E59, true},    // A
+                         ::testing::Values(SourceCase{0xC3, 0x2E59, 0x0000, true},     // D
+                                           SourceCase{0xF3, 0x0000, 0x2E59, true},     // A
                                            SourceCase{0xE3, 0x0000, 0x0000, false}));  // B
 
 TEST(DacConverters, ConvertNothingUnwatched) {

@@ -43,12 +43,12 @@ TEST_P(SyncInPin, Register19Bit6FollowsTheSignalFile) {
     EXPECT_EQ(high, GetParam().highClocks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, SyncInPin,
-                         ::testing::Values(PinCase{"", {}}, PinCase{"synci off", {}},
-                                           PinCase{"synci at 6", {6}},
-                                           PinCase{"synci at 6 3", {6, 7, 8}},
-                                           PinCase{"synci every 5 2 2", {2, 3, 7, 8, 12, 13, 17, 18}},
-                                           PinCase{"synci every 7", {7, 14}}));
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, SyncInPin,
+    ::testing::Values(PinCase{"", {}}, PinCase{"synci off", {}}, PinCase{"synci at 6", {6}},
+                      PinCase{"synci at 6 3", {6, 7, 8}},
+                      PinCase{"synci every 5 2 2", {2, 3, 7, 8, 12, 13, 17, 18}},
+                      PinCase{"synci every 7", {7, 14}}));
 
 TEST(SyncInSettings, BadLinesAreRefusedWithTheirReason) {
     struct Case {

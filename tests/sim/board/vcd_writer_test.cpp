@@ -24,7 +24,7 @@ TEST(VcdWriter, HeaderInitialValuesAndOnlyRealChanges) {
     unsigned word = vcd.addSignal("board", "DACI", 4);
     vcd.setInitial(clk, 1);
     vcd.begin(0);
-    EXPECT_TRUE(vcd.change(10, clk, 1));  // unchanged: nothing written
+    EXPECT_TRUE(vcd.change(10, clk, 1));      // unchanged: nothing written
     EXPECT_TRUE(vcd.change(10, word, 0x15));  // wider than the signal: low bits
     EXPECT_TRUE(vcd.change(10, clk, 0));      // same time: no second time line
     EXPECT_TRUE(vcd.change(25, clk, 1));
