@@ -89,6 +89,9 @@ void SimEvalBoard::runClocks(std::int64_t clocks) {
         chip_->run(from, end, clockHz(), capture_->running() || watched);
         boardTime_ = end;
         SerialPins& pins = chip_->signalPath().pins();
+        // Converters that were not watched take the pins up from now on.
+        if (watched != dacsFollowing_) dacs_->realign();
+        dacsFollowing_ = watched;
         if (watched) {
             dacs_->process(pins, DacConverters::outputOf(regs_[0]), boardTime_);
             if (recorder_ && recorder_->recording()) recorder_->afterRun(*this, from, boardTime_);

@@ -149,6 +149,7 @@ class SimEvalBoard final : public SimBoard {
     std::unique_ptr<DacConverters> dacs_;
     std::unique_ptr<PinRecorder> recorder_;
     bool dacsWatched_ = false;
+    bool dacsFollowing_ = false;  // the converters saw the last run
     std::int64_t syncInPulsedAt_ = -1;
     std::uint16_t regs_[64] = {};
     std::uint32_t chipValue_ = 0;  // board registers 17:16
