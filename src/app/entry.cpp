@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -268,6 +269,10 @@ int runBoardCommand(const CommandLine& cl) {
 }  // namespace
 
 int programMain(int argc, char** argv) {
+    // Past a file size limit (ulimit -f) a write then fails and the save is
+    // reported and abandoned, the old file kept; by default the signal
+    // would end the program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     CommandLine cl;
     if (std::string error = parseCommandLine(argc, argv, cl); !error.empty()) {
         std::fprintf(stderr, "qrx-eval: %s (see qrx-eval --help)\n", error.c_str());

@@ -11,8 +11,10 @@
 namespace qrx {
 
 // A file written as a stream that replaces its target only when complete.
-// Writing through a symbolic link replaces the file it points to, not the
-// link; the new file keeps the old one's permissions.
+// Writing through a symbolic link replaces the file it points to when that
+// lies in the link's own directory; a link that leads elsewhere is replaced
+// itself. The new file keeps the old one's permissions. A temporary left by
+// a killed process is removed by the next save in its directory.
 class AtomicTextFile {
   public:
     explicit AtomicTextFile(std::filesystem::path target);
