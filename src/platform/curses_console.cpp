@@ -365,9 +365,22 @@ void CursesConsole::sleepMs(std::int16_t milliseconds) {
 }
 
 void CursesConsole::setTitle(std::string_view title) {
+    // Control characters stay out of the sequence: a name holding BEL, ESC
+    // or a C1 string terminator (U+009C, C2 9C in UTF-8) would end it early
+    // and have the terminal act on the rest.
     std::string sequence = "\033]0;";
-    for (char c : title)
-        if (static_cast<unsigned char>(c) >= 0x20) sequence += c;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const auto c = static_cast<unsigned char>(title[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        if (c == 0xC2 && i + 1 < title.size()) {
+            const auto next = static_cast<unsigned char>(title[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        sequence += static_cast<char>(c);
+    }
     sequence += '\007';
     sync();
     writeToTerminal(sequence);

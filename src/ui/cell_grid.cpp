@@ -146,7 +146,9 @@ void CellGrid::write(std::string_view text) {
                 if (column_ > 1) --column_;
                 break;
             default:
-                if (c >= 0x20 && c != 0x7F) put(c);
+                // Other control characters, C1 ones included (a terminal
+                // may act on U+009B as on ESC [), are not shown.
+                if (c >= 0x20 && !(c >= 0x7F && c <= 0x9F)) put(c);
                 break;
         }
     }
