@@ -1,12 +1,13 @@
 // libFuzzer target: the bytes split at NUL into the arguments of qrx-eval.
 // Parsing, and reading the simulator fault names it accepts, must not crash.
+#include "app/command_line.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "sim/board/sim_transport_faults.h"
 #include "sim/chip/chip_faults.h"
 

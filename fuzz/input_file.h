@@ -28,8 +28,7 @@ inline const std::filesystem::path& inputDirectory() {
 }
 
 // Writes the bytes to `name` in the input directory and returns its path.
-inline std::string writeInput(const std::uint8_t* data, std::size_t size,
-                              const std::string& name) {
+inline std::string writeInput(const std::uint8_t* data, std::size_t size, const std::string& name) {
     const std::string path = (inputDirectory() / name).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) std::abort();

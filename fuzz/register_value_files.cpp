@@ -1,10 +1,11 @@
 // libFuzzer target: any bytes as the register value files a board is
 // programmed from, read both as <base>.rtp and as <base>.rN of every channel.
+#include "board/register_value_files.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "board/register_value_files.h"
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
