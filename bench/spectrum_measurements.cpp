@@ -9,7 +9,9 @@
 #include <numbers>
 #include <random>
 
+#include "measure/measurement_readout.h"
 #include "measure/power_transform.h"
+#include "ui/memory_console.h"
 
 namespace qrx {
 namespace {
@@ -50,6 +52,31 @@ void BM_MeasurePeakHoldTrace(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_MeasurePeakHoldTrace);
+
+// What the readout adds to a frame: all three traces measured and the
+// changed cells written to a console.
+void BM_ReadoutFrame(benchmark::State& bench) {
+    SpectrumState spectrum;
+    spectrum.currentPower = tonePlusNoise();
+    spectrum.averagePower = spectrum.currentPower;
+    for (int k = 0; k < kSpectrumLength; ++k)
+        spectrum.peakDb[k] = powerDb(spectrum.currentPower[k]);
+    spectrum.showPeak = spectrum.showAverage = true;
+    spectrum.averagedBlocks = 40;
+    MemoryConsole console;
+    MeasurementReadout readout;
+    ReadoutFigures figures;
+    figures.outputLabel = "Output D";
+    figures.span = 1083333.3;
+    double frameRate = 30.0;
+    for (auto _ : bench) {
+        figures.centreFrequency = -9999.997;
+        figures.framesPerSecond = frameRate += 0.1;  // one cell changes at least
+        measureTraces(spectrum, figures);
+        readout.show(console, figures);
+    }
+}
+BENCHMARK(BM_ReadoutFrame);
 
 }  // namespace
 }  // namespace qrx

@@ -138,7 +138,11 @@ class RunDisplay {
     // After a frame's block: the readout on the console, the marker on the
     // spectrum, and measurements.txt beside the other save files.
     void frameMeasured() {
-        if (s_.spectrum.blocksComputed == blocksMeasured_) return;  // block dropped
+        if (s_.spectrum.blocksComputed == blocksMeasured_) {
+            // The block was dropped: output.dat failed, its message is on screen.
+            if (savingThisFrame_) readout_.invalidate();
+            return;
+        }
         blocksMeasured_ = s_.spectrum.blocksComputed;
         frameRate_.frameDone(board_.clock().microsOfDay());
 
