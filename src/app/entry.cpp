@@ -174,6 +174,9 @@ int runMenus(const CommandLine& cl) {
     // in the C locale so that "%lg" reads and writes a decimal point.
     std::setlocale(LC_CTYPE, "");
     Clock& clock = hostClock(cl);
+    // A change of the terminal's size must reach the thread that waits for
+    // keys, not one of the threads started before it.
+    setResizeSignalsBlocked(true);
 
     BoardStack boardStack;
     if (std::string error = makeBoardStack(cl, clock, boardStack); !error.empty()) {
@@ -229,6 +232,7 @@ int runMenus(const CommandLine& cl) {
         MainLoopDevices devices{clock, &board, plot};
         devices.simulatedBoard = cl.board == BoardChoice::Simulated;
         std::thread consoleThread([&] {
+            setResizeSignalsBlocked(false);
             try {
                 console->setTitle(std::string("QRX74310 Eval Board console") +
                                   std::string(devices.simulatedBoard ? kSimulatedMark : ""));

@@ -5,6 +5,7 @@
 #endif
 #include <langinfo.h>
 #include <ncurses.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,9 +14,11 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "ui/ascii_stand_in.h"
 #include "ui/console_input.h"
 #include "ui/file_chooser.h"
 
@@ -66,32 +69,6 @@ attr_t cursesAttributes(std::uint8_t attribute, short& pair) {
     pair = g_pairOf[attribute];
     if (!many && (attribute & 0x08)) extra |= A_BOLD;
     return extra;
-}
-
-// Line characters for terminals without UTF-8.
-const cchar_t* acsFor(char32_t c) {
-    switch (c) {
-        case U'─':
-        case U'═':
-            return WACS_HLINE;
-        case U'│':
-        case U'║':
-            return WACS_VLINE;
-        case U'┌':
-        case U'╔':
-            return WACS_ULCORNER;
-        case U'┐':
-        case U'╗':
-            return WACS_URCORNER;
-        case U'└':
-        case U'╚':
-            return WACS_LLCORNER;
-        case U'┘':
-        case U'╝':
-            return WACS_LRCORNER;
-        default:
-            return nullptr;
-    }
 }
 
 void restoreOnSignal(int signal) {
@@ -158,20 +135,21 @@ void CursesConsole::installSignalHandlers() {
         std::signal(s, restoreOnSignal);
 }
 
+void setResizeSignalsBlocked(bool blocked) {
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &resize, nullptr);
+}
+
 void CursesConsole::putCell(int y, int x, char32_t character, std::uint8_t attribute) {
     if (y >= LINES || x >= COLS) return;
     short pair;
     attr_t attrs = cursesAttributes(attribute, pair);
-    const cchar_t* acs = utf8_ ? nullptr : acsFor(character);
     cchar_t cell;
-    if (acs) {
-        cell = *acs;
-        setcchar(&cell, cell.chars, attrs | (cell.attr & A_ALTCHARSET), pair, nullptr);
-    } else {
-        wchar_t text[2] = {static_cast<wchar_t>(character), 0};
-        if (!utf8_ && character >= 0x80) text[0] = L'?';
-        setcchar(&cell, text, attrs, pair, nullptr);
-    }
+    wchar_t text[2] = {static_cast<wchar_t>(character), 0};
+    if (!utf8_) text[0] = static_cast<wchar_t>(asciiStandIn(character));
+    setcchar(&cell, text, attrs, pair, nullptr);
     mvwadd_wch(stdscr, y, x, &cell);
 }
 
@@ -192,7 +170,30 @@ void CursesConsole::placeCursor() {
     wmove(stdscr, std::min(row - 1, LINES - 1), std::min(grid_.cursorColumn() - 1, COLS - 1));
 }
 
+bool CursesConsole::fits() const {
+    return LINES >= CellGrid::kRows && COLS >= CellGrid::kColumns;
+}
+
+void CursesConsole::showTooSmall() {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The terminal is %d x %d; qrx-eval needs %d x %d. Make it larger: the screen "
+                  "comes back as soon as it fits.",
+                  COLS, LINES, CellGrid::kColumns, CellGrid::kRows);
+    wbkgdset(stdscr, static_cast<chtype>(' '));
+    werase(stdscr);
+    const int width = std::max(COLS, 1);
+    const int length = static_cast<int>(std::strlen(text));
+    for (int row = 0, at = 0; at < length && row < LINES; ++row, at += width)
+        mvwaddnstr(stdscr, row, 0, text + at, width);
+    wrefresh(stdscr);
+}
+
 void CursesConsole::renderAll() {
+    if (!fits()) {
+        showTooSmall();
+        return;
+    }
     short pair;
     attr_t attrs = cursesAttributes(grid_.cell(1, 1).attribute, pair);
     wbkgdset(stdscr, static_cast<chtype>(' ') | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
@@ -204,6 +205,7 @@ void CursesConsole::renderAll() {
 }
 
 void CursesConsole::sync() {
+    if (!fits()) return;  // the too-small note stays until a resize
     std::uint32_t changed = grid_.takeChangedRows();
     for (int row = 1; row <= CellGrid::kRows; ++row)
         if (changed & (1u << (row - 1))) renderRow(row);
@@ -242,7 +244,8 @@ CursesConsole::RawKey CursesConsole::nextRawKey() {
         }
         if (kind == KEY_CODE_YES && value == KEY_RESIZE) {
             renderAll();
-            continue;
+            // Passed on, so that a box or chooser on screen draws itself again.
+            return RawKey{true, KEY_RESIZE};
         }
         return RawKey{kind == KEY_CODE_YES, static_cast<unsigned>(value)};
     }
@@ -432,6 +435,11 @@ void CursesConsole::messageBox(std::string_view caption, std::string_view text, 
     int h = static_cast<int>(lines.size()) + 4;
     int top = std::max(0, (CellGrid::kRows - h) / 2), left = (CellGrid::kColumns - w) / 2;
     for (;;) {
+        if (!fits()) {
+            showTooSmall();
+            nextRawKey();
+            continue;
+        }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) putCell(top + y, left + x, U' ', colour);
         for (int x = 1; x < w - 1; ++x) {
@@ -471,6 +479,11 @@ bool CursesConsole::chooseFile(std::string& path, FileKind kind, bool forSaving)
     const int top = 2, left = 4, w = 72, h = 21, listTop = top + 5, listRows = h - 8;
     bool confirmed = false;
     for (bool done = false; !done;) {
+        if (!fits()) {
+            showTooSmall();
+            nextRawKey();
+            continue;
+        }
         const FileFilter& filter = filters[filterIndex];
         std::vector<DirectoryEntry> entries = listDirectory(directoryOf(input), filter);
         if (selected >= static_cast<int>(entries.size())) selected = -1;

@@ -14,6 +14,11 @@
 
 namespace qrx {
 
+// Blocks or unblocks SIGWINCH for the calling thread (and the threads it
+// starts afterwards). Blocked everywhere but on the thread that waits for
+// keys, a resize interrupts that wait and the screen is drawn again at once.
+void setResizeSignalsBlocked(bool blocked);
+
 class CursesConsole : public Console {
   public:
     // Takes over the terminal on stdin/stdout. Null (with a reason) when the
@@ -50,7 +55,11 @@ class CursesConsole : public Console {
     CursesConsole() = default;
     void sync();
     void renderRow(int row);
+    // Draws the grid, or the too-small note when the terminal is smaller
+    // than the 80 x 25 screen.
     void renderAll();
+    bool fits() const;
+    void showTooSmall();
     void placeCursor();
     RawKey nextRawKey();
     void putCell(int y, int x, char32_t character, std::uint8_t attribute);

@@ -286,5 +286,55 @@ TEST_F(EndToEndTerminal, FileChooserDownOnTheParentFolderThenEnterOpensIt) {
     EXPECT_EQ(status, "0\n");
 }
 
+// A terminal without UTF-8: boxes in ASCII, not blanks or '?'.
+class EndToEndPlainTerminal : public EndToEndTerminal {
+  protected:
+    EndToEndPlainTerminal() { locale_ = "LANG=C LC_ALL=C"; }
+};
+
+TEST_F(EndToEndPlainTerminal, BoxesAreDrawnInAscii) {
+    ASSERT_NE(stream_->waitFor({"SELECTION:", "qrx-exit="}, 0), std::string::npos);
+    std::vector<std::string> rows = mainMenuScreen();
+    ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
+    EXPECT_EQ(rows[0], "+" + std::string(78, '=') + "+");
+    EXPECT_EQ(rows[1].front(), '|');
+    EXPECT_EQ(rows[1].back(), '|');
+    EXPECT_EQ(rows[2], "+" + std::string(78, '=') + "+");
+    tmux("send-keys -t e2e 20 Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+}
+
+// A terminal smaller than the screen: a note instead of a cut-off menu, and
+// the menu once the terminal is made large enough.
+class EndToEndSmallTerminal : public EndToEndTerminal {
+  protected:
+    EndToEndSmallTerminal() {
+        paneColumns_ = 60;
+        paneRows_ = 20;
+    }
+};
+
+TEST_F(EndToEndSmallTerminal, SaysSoThenRedrawsOnResize) {
+    ASSERT_NE(stream_->waitFor({"needs 80 x 25", "qrx-exit="}, 0), std::string::npos)
+        << stream_->seen();
+    std::string pane = paneShowing("needs 80 x 25");
+    EXPECT_NE(pane.find("The terminal is 60 x 20; qrx-eval needs 80 x 25."), std::string::npos)
+        << pane;
+    EXPECT_EQ(pane.find("MAIN MENU"), std::string::npos) << pane;
+
+    tmux("resize-window -t e2e -x 80 -y 25");
+    std::vector<std::string> rows = mainMenuScreen();
+    ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
+    EXPECT_EQ(rows[3].substr(35, 9), "MAIN MENU");
+    EXPECT_EQ(rows[21].substr(5, 9), "(20) Exit");
+
+    tmux("send-keys -t e2e 20 Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+}
+
 }  // namespace
 }  // namespace qrx
