@@ -59,11 +59,13 @@ void saveConfigurationSet(ProgramState& state, Console& console) {
     std::string chosen = withExtension(state.configName, ".top");
     if (!console.chooseFile(chosen, FileKind::ConfigurationFiles, true) || chosen.empty()) return;
     state.configName = withoutExtension(chosen);
+    int failed = 0;
     for (int channel = 0; channel < kChannelCount; ++channel)
-        saveChannelFile(console, state.channels[static_cast<std::size_t>(channel)],
-                        state.configName, channel);
+        failed += saveChannelFile(console, state.channels[static_cast<std::size_t>(channel)],
+                                  state.configName, channel);
     state.common.boardSelect = 0;
-    saveCommonFile(console, state.common, state.configName);
+    failed += saveCommonFile(console, state.common, state.configName);
+    if (failed == 0) state.statusRow = "Saved " + state.configName + ".top and .0 to .3";
 }
 
 }  // namespace qrx

@@ -7,7 +7,8 @@
 
 namespace qrx {
 
-// Each sets stateCode to 100.
+// Each sets stateCode to 100. A save that wrote all five files says so on
+// the status row.
 void copyChannelConfig(ProgramState& state, Console& console);
 void loadConfigurationSet(ProgramState& state, Console& console);
 void saveConfigurationSet(ProgramState& state, Console& console);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/main_loop.h"
@@ -76,6 +77,9 @@ struct BoardStack {
     std::unique_ptr<PortIoProvider> ports;
     std::unique_ptr<UsbDeviceProvider> usb;
     std::unique_ptr<AtomicTextFile> pinRecord;  // --sim-vcd
+    // Problems met while setting up, printed at once; a terminal shows them
+    // again over the first screen, where the menus would hide stderr.
+    std::vector<std::string> warnings;
 };
 
 // Empty on success, otherwise the reason the board cannot be set up.
@@ -93,8 +97,10 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
     bool found = false;
     std::string error;
     // A bad signal file is reported and the board runs with the defaults.
-    if (!sim::loadSignalSettings(signalFile, options.signal, found, error))
-        std::fprintf(stderr, "qrx-eval: %s; using the default input signals\n", error.c_str());
+    if (!sim::loadSignalSettings(signalFile, options.signal, found, error)) {
+        stack.warnings.push_back(error + "; using the default input signals");
+        std::fprintf(stderr, "qrx-eval: %s\n", stack.warnings.back().c_str());
+    }
     if (!found && !cl.simSignalFile.empty()) return signalFile + ": no such file";
     for (const auto& fault : cl.simFaults)
         if (std::string problem = sim::applySimFault(fault, stack.faults, options.faults);
@@ -188,6 +194,7 @@ int runMenus(const CommandLine& cl) {
     std::unique_ptr<SdlPlotWindow> window;
     std::unique_ptr<PngPlotSurface> picture;
     PlotSurface* plot = nullptr;
+    std::string pictureNote;
     auto present = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -204,15 +211,18 @@ int runMenus(const CommandLine& cl) {
         std::string path = (std::filesystem::path(startUpDirectory()) / "qrx-plot.png").string();
         std::fprintf(stderr, "qrx-eval: no display; the plot window is drawn into %s\n",
                      path.c_str());
+        pictureNote = "No display: the plot window is drawn into " + path;
         picture = std::make_unique<PngPlotSurface>(canvas, path);
         plot = picture.get();
     }
 
     std::unique_ptr<Console> console;
+    bool terminal = false;
     if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO)) {
         std::string error;
         console = CursesConsole::open(error);
         if (console) {
+            terminal = true;
             CursesConsole::installSignalHandlers();
         } else {
             std::fprintf(stderr, "qrx-eval: %s; using line mode\n", error.c_str());
@@ -237,7 +247,16 @@ int runMenus(const CommandLine& cl) {
                 console->setTitle(std::string("QRX74310 Eval Board console") +
                                   std::string(devices.simulatedBoard ? kSimulatedMark : ""));
                 console->clearScreen();
-                code = mainLoop(*console, devices, cl.target);
+                // Line mode printed these on stderr before its first screen.
+                std::string startUpNote;
+                if (terminal) {
+                    std::string text;
+                    for (const std::string& w : boardStack.warnings)
+                        text += (text.empty() ? "" : "\n") + w;
+                    if (!text.empty()) console->messageBox("Start-up", text, MessageIcon::Warning);
+                    startUpNote = pictureNote;
+                }
+                code = mainLoop(*console, devices, cl.target, startUpNote);
             } catch (const ConsoleInputEnded&) {
                 code = kExitInputEnded;
                 note = "input ended before Exit";

@@ -60,7 +60,8 @@ void runChannelItem(ProgramState& state, Console& console, int channel, int item
 }
 
 void showMenu(ProgramState& state, Console& console) {
-    std::int16_t selection = showMainMenu(console, state.stateCode);
+    std::int16_t selection = showMainMenu(console, state.stateCode, state.statusRow);
+    state.statusRow.clear();
     state.stateCode = static_cast<std::int16_t>(kMainMenuCode + selection);
     if (selection == kExitSelection) state.exitFlag = true;
 }
@@ -115,8 +116,10 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
             // directory's.
             std::error_code ec;
             std::filesystem::current_path(state.workingDir, ec);
-            state.stateCode = static_cast<std::int16_t>(
-                computeRegisterValueFiles(console, state.configName, state.common, state.channels));
+            state.stateCode = kMainMenuCode;
+            if (computeRegisterFileSet(console, state.configName, state.common, state.channels) ==
+                0)
+                state.statusRow = "Computed " + state.configName + ".r0 to .r3, .rtp and .sta";
             return;
         }
         case 111:
@@ -146,8 +149,10 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
             return;
         case 114:
             state.common.boardSelect = 0;
-            writeBatchFile(console, devices.clock, state.common.boardPort, state.common.boardSelect,
-                           state.configName, state.registerImage);
+            if (writeBatchFileFromFiles(console, devices.clock, state.common.boardPort,
+                                        state.common.boardSelect, state.configName,
+                                        state.registerImage) == 0)
+                state.statusRow = "Wrote " + state.configName + ".bat";
             state.stateCode = kMainMenuCode;
             return;
         case 116:
@@ -221,11 +226,13 @@ void runMainLoopPass(ProgramState& state, Console& console, MainLoopDevices& dev
     dispatch(state, console, devices);
 }
 
-int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName) {
+int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName,
+             const std::string& startUpNote) {
     std::error_code ec;
     const std::string workingDir = std::filesystem::current_path(ec).string();
     auto state = std::make_unique<ProgramState>();
     startMainLoop(*state, console, devices, configName, workingDir);
+    state->statusRow = startUpNote;
     while (!state->exitFlag) runMainLoopPass(*state, console, devices);
     console.clearScreen();
     return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/program_state.h"
@@ -33,7 +34,9 @@ void runMainLoopPass(ProgramState& state, Console& console, MainLoopDevices& dev
 
 // Runs from the start to Exit; clears the screen and returns exit code 0.
 // ConsoleInputEnded and ProgramExit pass through to the caller.
-int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName);
+// `startUpNote` goes on the first main menu's status row.
+int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName,
+             const std::string& startUpNote = {});
 
 // State codes of the per-channel item menus: 1000 * (channel + 3) + item.
 constexpr std::int16_t channelItemCode(int channel, int item) {

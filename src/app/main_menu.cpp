@@ -1,5 +1,7 @@
 #include "app/main_menu.h"
 
+#include <algorithm>
+
 #include "config/text_fields.h"
 #include "ui/screen_furniture.h"
 
@@ -36,18 +38,25 @@ constexpr MenuText kMainMenu[] = {
     {6, 23, " ENTER SELECTION:  "},
 };
 
+constexpr int kStatusRow = Console::kRows - 1;
+
 bool isSelection(std::int16_t n) {
     return (n >= 1 && n <= 17) || n == 20;
 }
 
 }  // namespace
 
-std::int16_t showMainMenu(Console& console, std::int16_t currentCode) {
+std::int16_t showMainMenu(Console& console, std::int16_t currentCode, std::string_view statusRow) {
     std::int16_t selection = currentCode;
     do {
         console.clearScreen();
         drawTitleFrame(console);
         for (const MenuText& t : kMainMenu) console.printAt(t.column, t.row, "%s", t.text);
+        // Column 79 at most: writing the last cell would wrap and scroll.
+        if (!statusRow.empty())
+            console.printAt(1, kStatusRow, "%.*s",
+                            static_cast<int>(std::min<std::size_t>(statusRow.size(), 79)),
+                            statusRow.data());
         console.moveCursor(26, 23);
         const std::string entry = console.readLine(80);
         if (auto n = textfield::Scanner(entry).integer()) selection = textfield::toI16(*n);

@@ -42,6 +42,10 @@ struct ProgramState {
     // Zero until then, so Run and Display never writes undefined words.
     std::array<std::uint32_t, kRegisterImageSize> registerImage{};
 
+    // Shown once on the main menu's status row, then cleared: what the last
+    // command wrote, or a note from the start.
+    std::string statusRow;
+
     RunDisplayState runDisplay;
     // Given start values when the data capture menu first opens.
     std::optional<SweepSettings> sweepSettings;

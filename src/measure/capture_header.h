@@ -3,6 +3,7 @@
 // skip seven header lines, so the count never changes.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>

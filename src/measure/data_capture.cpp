@@ -71,7 +71,8 @@ std::vector<std::string> captureHeader(const CaptureContext& context, const Comm
                   kCaptureModes[outputCount - 1], bytesPerSample * 8);
     std::vector<std::string> lines = {mode};
     if (!context.setName.empty()) lines.push_back("set: " + context.setName);
-    lines.push_back(captureDateLine(static_cast<std::time_t>(context.board.clock().secondsSinceEpoch())));
+    lines.push_back(
+        captureDateLine(static_cast<std::time_t>(context.board.clock().secondsSinceEpoch())));
     if (context.channels) {
         std::string rates = "sample rate:";
         // D first, as the samples are written.

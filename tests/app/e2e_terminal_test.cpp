@@ -111,6 +111,7 @@ class EndToEndTerminal : public ::testing::Test {
         pane_ = std::make_unique<TmuxPane>(dir_);
         const fs::path fifo = dir_ / "screen.fifo";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        beforeStart();
         const std::string tmuxSelf = "tmux -u -L " + pane_->socket() + " -f /dev/null";
         const std::string suppressions =
             fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp";
@@ -121,8 +122,8 @@ class EndToEndTerminal : public ::testing::Test {
                    << tmuxSelf << " wait-for go\n"
                    << "cd '" << dir_.string() << "'\n"
                    << "env -u DISPLAY -u WAYLAND_DISPLAY " << locale_
-                   << " LSAN_OPTIONS=suppressions='" << suppressions << "' '" << QRX_BINARY
-                   << "' --board=sim\n"
+                   << " LSAN_OPTIONS=suppressions='" << suppressions << "' '" << QRX_BINARY << "' "
+                   << args_ << "\n"
                    << "status=$?\n"
                    << "echo \"qrx-exit=$status\"\n"
                    << "echo $status > exit\n"
@@ -184,7 +185,10 @@ class EndToEndTerminal : public ::testing::Test {
         EXPECT_NE(modes.find(" echo "), std::string::npos) << modes;
     }
 
+    // Files the program finds in its folder at the start.
+    virtual void beforeStart() {}
     // Set by a derived fixture's constructor to run the program otherwise.
+    std::string args_ = "--board=sim";
     std::string locale_ = "LANG=C.UTF-8";
     int paneColumns_ = 80;
     int paneRows_ = 25;
@@ -329,6 +333,37 @@ TEST_F(EndToEndSmallTerminal, SaysSoThenRedrawsOnResize) {
     ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
     EXPECT_EQ(rows[3].substr(35, 9), "MAIN MENU");
     EXPECT_EQ(rows[21].substr(5, 9), "(20) Exit");
+
+    tmux("send-keys -t e2e 20 Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+}
+
+// Problems found while starting are shown over the first screen, not left
+// on stderr behind the menus; the picture file's path goes on the main
+// menu's status row.
+class EndToEndStartUpWarnings : public EndToEndTerminal {
+  protected:
+    EndToEndStartUpWarnings() { args_ = "--board=sim --sim-signal=bad.ini"; }
+    void beforeStart() override { std::ofstream(dir_ / "bad.ini") << "not a setting\n"; }
+};
+
+TEST_F(EndToEndStartUpWarnings, ShownInABoxThenThePicturePathOnTheFirstMenu) {
+    size_t at = stream_->waitFor({"Press Enter", "qrx-exit="}, 0);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    std::string pane = paneShowing("using the default input signals");
+    EXPECT_NE(pane.find("Start-up"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("bad.ini, line 1"), std::string::npos) << pane;
+
+    tmux("send-keys -t e2e Enter");
+    std::vector<std::string> rows = mainMenuScreen();
+    ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
+    EXPECT_EQ(
+        rows[23].rfind(
+            "No display: the plot window is drawn into " + dir_.string() + "/qrx-plot.png", 0),
+        0u)
+        << rows[23];
 
     tmux("send-keys -t e2e 20 Enter");
     std::string status, modes;

@@ -330,6 +330,48 @@ TEST_F(LoadSaveTest, ComputeAfterSaveNamesTheRegisterFilesFromTheSavedSet) {
         EXPECT_TRUE(std::filesystem::exists(dir.path(std::string("sets/rx2") + ext))) << ext;
 }
 
+// What Save, Compute and Batch wrote is confirmed on the next main menu's
+// status row (row 24), once.
+TEST_F(LoadSaveTest, SaveComputeAndBatchConfirmWhatTheyWroteOnTheStatusRow) {
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string set = dir.path("rx3");
+    console.addLines({"9"});
+    console.addFileChoice(set + ".top");
+    console.addLines({"10", "14", "7", "", "20"});  // Copy Channel, cancelled, writes nothing
+    std::vector<std::string> statusRows;
+    for (int pass = 0; pass < 9; ++pass) {
+        runPasses(1);
+        if (state.stateCode != 100) statusRows.push_back(console.rowText(24));
+    }
+    std::filesystem::current_path(cwd);
+
+    auto trimmed = [](std::string row) {
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    };
+    ASSERT_EQ(statusRows.size(), 5u);
+    EXPECT_EQ(trimmed(statusRows[0]), "");
+    EXPECT_EQ(trimmed(statusRows[1]), "Saved " + set + ".top and .0 to .3");
+    EXPECT_EQ(trimmed(statusRows[2]), "Computed " + set + ".r0 to .r3, .rtp and .sta");
+    EXPECT_EQ(trimmed(statusRows[3]), "Wrote " + set + ".bat");
+    EXPECT_EQ(trimmed(statusRows[4]), "");  // shown once only
+    EXPECT_TRUE(state.exitFlag);
+    EXPECT_TRUE(console.scriptEmpty());
+    EXPECT_TRUE(std::filesystem::exists(set + ".bat"));
+}
+
+TEST(MainMenuTest, StatusRowBelowTheSelection) {
+    MemoryConsole console;
+    console.addLine("3");
+    showMainMenu(console, 100, std::string(90, 'x'));
+    EXPECT_EQ(console.rowText(24), std::string(79, 'x'));
+    MemoryConsole plain;
+    plain.addLine("3");
+    showMainMenu(plain, 100);
+    EXPECT_EQ(plain.rowText(24), "");
+}
+
 TEST_F(LoadSaveTest, CancelledSaveWritesNothing) {
     console.addFileCancel();
     saveConfigurationSet(state, console);
