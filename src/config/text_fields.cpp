@@ -35,6 +35,16 @@ std::string formatFixedReal(double value) {
     return toChars(value, std::chars_format::fixed, 6);
 }
 
+std::string exactReal(double value, std::string usual) {
+    auto back = Scanner(usual).real();
+    // NaN never compares equal to itself; its usual text is as good as any.
+    if ((back && *back == value) || value != value) return usual;
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (result.ec != std::errc{}) return usual;
+    return std::string(buffer, result.ptr);
+}
+
 void Scanner::skipSpace() {
     std::size_t i = 0;
     while (i < rest_.size() && isSpace(rest_[i])) ++i;

@@ -15,6 +15,10 @@ namespace qrx::textfield {
 std::string formatShortReal(double value);
 // "%f": six decimals.
 std::string formatFixedReal(double value);
+// The text a configuration file stores for a real: `usual` (one of the two
+// above) when it reads back as exactly `value`, otherwise the shortest text
+// that does. Files keep their familiar form and still lose no digits.
+std::string exactReal(double value, std::string usual);
 
 // A scan position over one line; every scan skips leading white space first,
 // like scanf does, and advances only on success.

@@ -95,10 +95,14 @@ std::string formatValueLine(int number, const ValueLine& l) {
             std::snprintf(value, sizeof value, "%#08lX",
                           static_cast<unsigned long>(*static_cast<std::uint32_t*>(l.field)));
             return numbered(number, value);
-        case ValueKind::Real:
-            return numbered(number, textfield::formatShortReal(*static_cast<double*>(l.field)));
-        case ValueKind::FixedReal:
-            return numbered(number, textfield::formatFixedReal(*static_cast<double*>(l.field)));
+        case ValueKind::Real: {
+            const double v = *static_cast<double*>(l.field);
+            return numbered(number, textfield::exactReal(v, textfield::formatShortReal(v)));
+        }
+        case ValueKind::FixedReal: {
+            const double v = *static_cast<double*>(l.field);
+            return numbered(number, textfield::exactReal(v, textfield::formatFixedReal(v)));
+        }
         case ValueKind::Text:
             return numbered(number, *static_cast<std::string*>(l.field));
     }

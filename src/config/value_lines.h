@@ -17,8 +17,8 @@ namespace qrx {
 enum class ValueKind {
     Short,      // "%3i %i\n", read "%hi %hi"
     Long,       // "%3i %li\n", read "%hi %li"
-    Real,       // "%3i %lg\n", read "%hi %lg"
-    FixedReal,  // "%3i %f\n", read "%hi %lf"
+    Real,       // "%3i %lg\n" (more digits when needed to read back exactly), read "%hi %lg"
+    FixedReal,  // "%3i %f\n" (likewise), read "%hi %lf"
     Text,       // "%3i %s\n", read by position in the line
     HexWord,    // "%3i %#08lX\n", read "%hi %lu"
     PortCode,   // i16 with 888/632/956 stored as 1/2/3

@@ -256,7 +256,6 @@ TEST_F(LoadSaveTest, LoadReadsTheChosenSetIncludingOneMadeOnTheDesktop) {
     console.addFileChoice(dir.path("SETS/RX1.TOP"));
     loadConfigurationSet(state, console);
     EXPECT_EQ(state.configName, dir.path("SETS/RX1"));
-    for (auto& c : channels) c.resamplerRate = 270833.0;  // six digits in the file
     EXPECT_EQ(state.channels, channels);
     EXPECT_EQ(state.common, common);
     EXPECT_TRUE(console.scriptEmpty());
@@ -302,11 +301,7 @@ TEST_F(LoadSaveTest, SaveWritesTheFiveFilesNamedFromTheChosenPath) {
     console.addFileChoice(dir.path("out.top"));
     loadConfigurationSet(loaded, console);
     EXPECT_EQ(loaded.channels[3].fir2CoefFile, "COEF/BP");
-    for (int n = 0; n < 4; ++n) {
-        ChannelConfig expected = state.channels[n];
-        expected.resamplerRate = 270833.0;
-        EXPECT_EQ(loaded.channels[n], expected) << n;
-    }
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(loaded.channels[n], state.channels[n]) << n;
     EXPECT_EQ(loaded.common, state.common);
 }
 

@@ -51,18 +51,27 @@ class ChannelFileTest : public ::testing::Test {
     MemoryConsole console;
 };
 
-TEST_F(ChannelFileTest, DefaultsOfChannel2AreSavedAsTheReferenceFile) {
-    EXPECT_EQ(savedText(defaultsOf(2), 2), dataFile("default_channel2.2"));
+// The reference file holds the defaults in six digits; the one default they
+// cannot hold, the resampler rate, is written in full so that it reads back.
+TEST_F(ChannelFileTest, DefaultsOfChannel2AreSavedAsTheReferenceFileWithTheRateInFull) {
+    std::vector<std::string> reference = splitLines(dataFile("default_channel2.2"));
+    ASSERT_EQ(reference[2 + 28], " 28 270833");
+    reference[2 + 28] = " 28 270833.3333333";
+    EXPECT_EQ(savedText(defaultsOf(2), 2), joinLines(reference));
+
+    // The reference file itself still loads, with its six digits.
+    ChannelConfig fromReference = loadText(dataFile("default_channel2.2"), 2);
+    ChannelConfig expected = defaultsOf(2);
+    expected.resamplerRate = 270833.0;
+    EXPECT_EQ(fromReference, expected);
 }
 
-TEST_F(ChannelFileTest, DefaultsOfEveryChannelReadBackWithTheResamplerRateRounded) {
+TEST_F(ChannelFileTest, DefaultsOfEveryChannelReadBackExactly) {
     for (int channel = 0; channel < kChannelCount; ++channel) {
         savedText(defaultsOf(channel), channel);
         ChannelConfig back;
         loadChannelFile(console, back, base(), channel);
-        ChannelConfig expected = defaultsOf(channel);
-        expected.resamplerRate = 270833.0;
-        EXPECT_EQ(back, expected) << "channel " << channel;
+        EXPECT_EQ(back, defaultsOf(channel)) << "channel " << channel;
     }
 }
 
@@ -245,8 +254,12 @@ TEST_F(ChannelFileTest, ValuesAreWrittenInTheirLineFormats) {
         std::function<bool(const ChannelConfig&)> readBack;
     };
     const Case cases[] = {
-        {"six significant digits", [](auto& c) { c.ncoCenterFrequency = 10701234; }, 11,
-         " 11 1.07012e+07", [](auto& c) { return c.ncoCenterFrequency == 10701200; }},
+        {"six significant digits where they hold the value", [](auto& c) { c.sampleRate = 5e7; },
+         1, "  1 5e+07", [](auto& c) { return c.sampleRate == 5e7; }},
+        {"all the digits it takes otherwise", [](auto& c) { c.ncoCenterFrequency = 10701234; },
+         11, " 11 10701234", [](auto& c) { return c.ncoCenterFrequency == 10701234; }},
+        {"a resampler rate with a fraction", [](auto& c) { c.resamplerRate = 300000.75; }, 28,
+         " 28 300000.75", [](auto& c) { return c.resamplerRate == 300000.75; }},
         {"imported decimation has six decimals", [](auto& c) { c.importedDecimation = 2.5; }, 101,
          "101 2.500000", [](auto& c) { return c.importedDecimation == 2.5; }},
         {"small reals in exponent form", [](auto& c) { c.agcAttack1 = 0.00001; }, 42, " 42 1e-05",
@@ -305,7 +318,6 @@ TEST_F(ChannelFileTest, DamagedFilesKeepDefaultsWhereTheyCannotBeRead) {
         c.exponentRange = start.exponentRange;
         c.complexInput = start.complexInput;
         c.phaseOffsetFine = start.phaseOffsetFine;
-        c.resamplerRate = 270833.0;  // six digits of line 28
     };
     auto head = [fromFile](ChannelConfig& c) {
         fromFile(c);

@@ -90,11 +90,9 @@ TEST_F(CommonFileTest, EveryFieldSurvivesSaveAndLoad) {
 
     savedText(c);
     CommonConfig back = loadText(dir.read("set.top"));
-    // Six significant digits are all the file keeps of the clock rate.
-    CommonConfig expected = c;
-    expected.inputClockRate = 12345700.0;
-    EXPECT_EQ(back, expected);
-    EXPECT_EQ(splitLines(dir.read("set.top"))[3], "  1 1.23457e+07");
+    // A clock rate that six significant digits would round is written whole.
+    EXPECT_EQ(back, c);
+    EXPECT_EQ(splitLines(dir.read("set.top"))[3], "  1 12345678");
 }
 
 // Each line of a desktop-made file lands in its own field.

@@ -26,6 +26,34 @@ TEST(TextFieldsTest, RealsAreWrittenAsPrintfWritesThem) {
     }
 }
 
+// A stored real reads back as the value that was stored; where printf's text
+// already does, it is kept, so files of such values do not change.
+TEST(TextFieldsTest, StoredRealsReadBackExactly) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {65000000.0, "6.5e+07"},
+        {-108.37, "-108.37"},
+        {0.001, "0.001"},
+        {1234567.891, "1234567.891"},
+        {300000.75, "300000.75"},
+        {12345678.0, "12345678"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-1e-300, "-1e-300"},
+        {270833.3333333, "270833.3333333"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = exactReal(c.value, formatShortReal(c.value));
+        EXPECT_EQ(text, c.text) << c.value;
+        EXPECT_EQ(Scanner(text).real(), c.value) << text;
+    }
+    // Six decimals of "%f" keep 300000.75 as it is; more decimals are added only when needed.
+    EXPECT_EQ(exactReal(300000.75, formatFixedReal(300000.75)), "300000.750000");
+    EXPECT_EQ(exactReal(0.1234567, formatFixedReal(0.1234567)), "0.1234567");
+}
+
 TEST(TextFieldsTest, IntegersAreScannedAsScanfScansThem) {
     struct Case {
         const char* text;
