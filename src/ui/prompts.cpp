@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,77 @@ int digitValue(char c) {
 std::string readEntry(Console& console, const char* prompt) {
     console.write(prompt);
     return console.readLine(kEntrySize);
+}
+
+// An entry outside a 16-bit field's range lands on the range's nearer end,
+// so the bounds then see a value on the same side as the one typed.
+std::optional<std::int16_t> scanShortSaturated(std::string_view text) {
+    auto value = scanLong(text);
+    if (!value) return std::nullopt;
+    return static_cast<std::int16_t>(
+        std::clamp<std::int32_t>(*value, std::numeric_limits<std::int16_t>::min(),
+                                 std::numeric_limits<std::int16_t>::max()));
+}
+
+bool onlySpace(std::string_view text) {
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// The multiplier of an SI prefix (k, M, G) and/or "Hz" after a number, with
+// blanks allowed before them; nothing when the rest is anything else.
+std::optional<double> unitMultiplier(std::string_view rest) {
+    std::size_t i = 0;
+    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+    double multiplier = 1.0;
+    if (i < rest.size()) {
+        switch (rest[i]) {
+            case 'k':
+            case 'K':
+                multiplier = 1e3;
+                ++i;
+                break;
+            case 'M':
+                multiplier = 1e6;
+                ++i;
+                break;
+            case 'G':
+                multiplier = 1e9;
+                ++i;
+                break;
+            default:
+                break;
+        }
+    }
+    rest.remove_prefix(i);
+    if (rest.size() >= 2 && (rest[0] == 'H' || rest[0] == 'h') &&
+        (rest[1] == 'z' || rest[1] == 'Z'))
+        rest.remove_prefix(2);
+    if (!onlySpace(rest)) return std::nullopt;
+    return multiplier;
+}
+
+// A number and the text after it; no number leaves the whole text.
+struct RealPrefix {
+    std::optional<double> value;
+    std::string_view rest;
+};
+
+RealPrefix scanRealPrefix(std::string_view text) {
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::string copy(text);
+    char* end = nullptr;
+    double value = strtod_l(copy.c_str(), &end, cLocale);
+    if (end == copy.c_str()) return {std::nullopt, text};
+    return {value, text.substr(static_cast<std::size_t>(end - copy.c_str()))};
+}
+
+void reportEntryKept(Console& console, std::string_view entry) {
+    std::string text = "\"";
+    text += entry;
+    text += "\" is not a number (units: k, M, G, Hz); the value is unchanged.";
+    console.messageBox("Entry Not Understood", text, MessageIcon::Warning);
 }
 
 }  // namespace
@@ -73,12 +145,15 @@ std::optional<std::int16_t> scanShort(std::string_view text) {
 }
 
 std::optional<double> scanReal(std::string_view text) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    std::string copy(text);
-    char* end = nullptr;
-    double value = strtod_l(copy.c_str(), &end, cLocale);
-    if (end == copy.c_str()) return std::nullopt;
-    return value;
+    return scanRealPrefix(text).value;
+}
+
+std::optional<double> scanRealWithUnit(std::string_view text) {
+    RealPrefix number = scanRealPrefix(text);
+    if (!number.value) return std::nullopt;
+    auto multiplier = unitMultiplier(number.rest);
+    if (!multiplier) return std::nullopt;
+    return *number.value * *multiplier;
 }
 
 void promptReal(Console& console, double& field, double lower, double upper) {
@@ -86,7 +161,11 @@ void promptReal(Console& console, double& field, double lower, double upper) {
     std::snprintf(prompt, sizeof prompt, "Enter New Value [%lg]:  ", field);
     std::string entry = readEntry(console, prompt);
     if (entry.empty()) return;
-    if (auto value = scanReal(entry)) field = *value;
+    if (auto value = scanRealWithUnit(entry)) {
+        field = *value;
+    } else {
+        reportEntryKept(console, entry);
+    }
     // Written so that a NaN entry also lands on the lower bound.
     if (!(field >= lower)) field = lower;
     if (field > upper) field = upper;
@@ -97,7 +176,7 @@ void promptShort(Console& console, std::int16_t& field, std::int16_t lower, std:
     std::snprintf(prompt, sizeof prompt, "Enter New Value [%i]:  ", field);
     std::string entry = readEntry(console, prompt);
     if (entry.empty()) return;
-    if (auto value = scanShort(entry)) field = *value;
+    if (auto value = scanShortSaturated(entry)) field = *value;
     if (field < lower) field = lower;
     if (field > upper) field = upper;
 }
@@ -118,7 +197,7 @@ void promptHexShort(Console& console, std::int16_t& field, std::int16_t lower, s
                   static_cast<unsigned>(static_cast<std::int32_t>(field)));
     std::string entry = readEntry(console, prompt);
     if (entry.empty()) return;
-    if (auto value = scanShort(entry)) field = *value;
+    if (auto value = scanShortSaturated(entry)) field = *value;
     if (field < lower) field = lower;
     if (field > upper) field = upper;
 }
@@ -129,7 +208,10 @@ void promptHexWord(Console& console, std::uint16_t& field, std::uint16_t lower,
     std::snprintf(prompt, sizeof prompt, "Enter New Value [0x%04hX]:  ", field);
     std::string entry = readEntry(console, prompt);
     if (entry.empty()) return;
-    if (auto value = scanLong(entry)) field = static_cast<std::uint16_t>(*value);
+    // -32768 to 65535 are the 16-bit patterns (-1 is 0xFFFF); beyond them
+    // an entry saturates.
+    if (auto value = scanLong(entry))
+        field = static_cast<std::uint16_t>(std::clamp<std::int32_t>(*value, -32768, 65535));
     if (field < lower) field = lower;
     if (field > upper) field = upper;
 }

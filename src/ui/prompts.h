@@ -1,8 +1,11 @@
 // The value prompts through which every editable number is changed. The
 // caller places the cursor; the prompt shows the current value, reads at most
 // 14 characters, leaves the field alone on an empty entry and otherwise
-// converts the entry and pulls the field into [lower, upper]. An entry is
-// never refused.
+// converts the entry and pulls the field into [lower, upper]. A number too
+// large for the field's width saturates before the bounds apply (40000 for a
+// 16-bit field is 32767, not its low 16 bits). A real entry that is not a
+// number with an optional unit is reported in a message box and leaves the
+// value as it was.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +37,9 @@ std::optional<std::int32_t> scanLong(std::string_view text);
 std::optional<std::int16_t> scanShort(std::string_view text);
 // scanf "%lg", independent of the process locale.
 std::optional<double> scanReal(std::string_view text);
+// A real as typed at a value prompt: a number, optionally followed by an SI
+// prefix k, M or G and/or "Hz" ("65 MHz", "5M", "2.5kHz"), blanks around
+// them allowed. Anything else after the number makes it no entry at all.
+std::optional<double> scanRealWithUnit(std::string_view text);
 
 }  // namespace qrx

@@ -38,9 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortCase{"x", 9, 0, 3, 3}, ShortCase{"   ", -4, 0, 3, 0},
                       // An empty entry does not even clamp.
                       ShortCase{"", 9, 0, 3, 9},
-                      // Low 16 bits of the converted number.
-                      ShortCase{"70000", 0, -32768, 32767, 4464}, ShortCase{"0x", 5, 0, 100, 0},
-                      ShortCase{"-", 5, 0, 100, 5}));
+                      // Too large for 16 bits: saturates, then the bounds apply.
+                      ShortCase{"70000", 0, -32768, 32767, 32767}, ShortCase{"40000", 4, 1, 16, 16},
+                      ShortCase{"-99999999", 4, -7, 956, -7}, ShortCase{"65537", 4, 1, 16, 16},
+                      ShortCase{"0x", 5, 0, 100, 0}, ShortCase{"-", 5, 0, 100, 5}));
 
 struct RealCase {
     const char* entry;
@@ -60,11 +61,38 @@ TEST_P(PromptRealCases, ConvertsAndClamps) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, PromptRealCases,
-    ::testing::Values(RealCase{"5e3", 2000, 1000, 1e8, 5000}, RealCase{"1e9", 2000, 1000, 1e8, 1e8},
-                      RealCase{"nan", 2000, 1000, 1e8, 1000},
-                      RealCase{"-inf", 2000, 1000, 1e8, 1000},
-                      RealCase{"abc", 2000, 1000, 1e8, 2000}, RealCase{"", 5, 1000, 1e8, 5},
-                      RealCase{"1.5", 0, 0, 10, 1.5}, RealCase{" 2.25x", 0, 0, 10, 2.25}));
+    ::testing::Values(
+        RealCase{"5e3", 2000, 1000, 1e8, 5000}, RealCase{"1e9", 2000, 1000, 1e8, 1e8},
+        RealCase{"nan", 2000, 1000, 1e8, 1000}, RealCase{"-inf", 2000, 1000, 1e8, 1000},
+        RealCase{"abc", 2000, 1000, 1e8, 2000}, RealCase{"", 5, 1000, 1e8, 5},
+        RealCase{"1.5", 0, 0, 10, 1.5},
+        // SI prefixes and Hz after the number.
+        RealCase{"65 MHz", 2000, 1000, 1e8, 65e6}, RealCase{"5MHz", 2000, 1000, 1e8, 5e6},
+        RealCase{"2.5k", 2000, 1000, 1e8, 2500}, RealCase{"1.2 GHz", 2000, 1000, 2e9, 1.2e9},
+        RealCase{"900 kHz ", 2000, 1000, 1e8, 9e5}, RealCase{"3000Hz", 2000, 1000, 1e8, 3000},
+        RealCase{"-20k", 0, -1e5, 1e5, -20000},
+        // Anything else after the number: the value stays.
+        RealCase{" 2.25x", 0, 0, 10, 0}, RealCase{"65 MHzz", 2000, 1000, 1e8, 2000},
+        RealCase{"5 mHz", 2000, 1000, 1e8, 2000}, RealCase{"65 M Hz x", 2000, 1000, 1e8, 2000}));
+
+TEST(PromptReal, AnEntryThatIsNotANumberIsReportedAndChangesNothing) {
+    const char* const entries[] = {"abc", "65 MHzz", "12,5"};
+    for (const char* entry : entries) {
+        MemoryConsole console;
+        console.addLine(entry);
+        double field = 2000;
+        promptReal(console, field, 1000, 1e8);
+        EXPECT_EQ(field, 2000) << entry;
+        ASSERT_EQ(console.messageBoxes().size(), 1u) << entry;
+        EXPECT_NE(console.messageBoxes()[0].text.find(entry), std::string::npos);
+        EXPECT_NE(console.messageBoxes()[0].text.find("unchanged"), std::string::npos);
+    }
+    MemoryConsole console;
+    console.addLine("65 MHz");
+    double field = 2000;
+    promptReal(console, field, 1000, 1e8);
+    EXPECT_TRUE(console.messageBoxes().empty());
+}
 
 TEST(PromptText, ShowsTheCurrentValueInEachPromptsForm) {
     struct Case {
@@ -111,7 +139,10 @@ TEST(PromptHex, StoresLowSixteenBitsAndLeavesTheNeighbourAlone) {
     EXPECT_EQ(word, 32768);  // an unsigned comparison keeps it inside the bounds
     console.addLine("0x12345");
     promptHexWord(console, word, 0, 0xFFFF);
-    EXPECT_EQ(word, 0x2345);
+    EXPECT_EQ(word, 0xFFFF);  // more than 16 bits saturates
+    console.addLine("99999999");
+    promptHexShort(console, p.port, -7, 956);
+    EXPECT_EQ(p.port, 956);  // not the low 16 bits (-7937, then USB board 7)
     console.addLine("-1");
     promptHexWord(console, word, 0, 0x7FFF);
     EXPECT_EQ(word, 0x7FFF);  // 0xFFFF is above the bound, not negative
