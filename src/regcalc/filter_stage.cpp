@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "regcalc/fixed_width.h"
 #include "regcalc/text_file.h"
@@ -25,12 +26,19 @@ void classify(const CoefficientFile& file, FilterStage& stage) {
     stage.evenLength = n % 2 == 0 ? 1 : 0;
     stage.complex = file.complex ? 1 : 0;
 
-    bool symmetric = true;
-    for (int i = 0; i < n && symmetric; ++i) {
-        if (std::fabs(r[i]) != std::fabs(r[n - 1 - i])) symmetric = false;
+    // The chip folds a stage on the sign of its mirrored taps, so equal
+    // magnitudes are not enough: every pair must be equal (even symmetry) or
+    // every pair negated (odd symmetry; the centre tap of an odd length
+    // pairs with nothing). Anything else is stored in full.
+    bool even = true;
+    bool odd = true;
+    for (int i = 0; i < n - 1 - i; ++i) {
+        if (r[i] != r[n - 1 - i]) even = false;
+        if (r[i] != -r[n - 1 - i]) odd = false;
     }
+    const bool symmetric = even || odd;
     stage.symmetric = symmetric ? 1 : 0;
-    stage.evenSymmetric = symmetric && n > 0 && r[0] == r[n - 1] ? 1 : 0;
+    stage.evenSymmetric = even && n > 0 ? 1 : 0;
 
     // The zero taps of a halfband only have to vanish at 21 fractional bits.
     bool halfband = symmetric && stage.evenSymmetric && n % 2 == 1 && !file.complex;
@@ -74,23 +82,65 @@ std::uint32_t quantizeCoefficient(double x) {
     return wrapToU32(truncToInt64(x * 2147483648.0)) & 0xFFFFFC00u;
 }
 
+namespace {
+
+constexpr int kHeaderLines = 7;
+
+bool isBlank(const std::string& line) {
+    return line.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// A header line that starts like a number and is one ("Infinite ..." or
+// "Nanosecond ..." would scan as one too).
+bool readsAsNumber(const std::string& line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos ||
+        std::string_view("+-.0123456789").find(line[first]) == std::string_view::npos)
+        return false;
+    double value = 0.0;
+    return std::sscanf(line.c_str(), "%lg", &value) == 1;
+}
+
+std::string trimmed(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+}  // namespace
+
 bool readCoefficientFile(const std::string& path, CoefficientFile& file) {
     file = CoefficientFile{};
     LinePieceReader reader(path);
     if (!reader.isOpen()) return false;
     std::string line;
-    for (int i = 0; i < 7; ++i) {
-        if (!reader.next(line)) return true;
+    int lineNumber = 0;
+    // A file without its header would lose its first taps there unnoticed.
+    for (; lineNumber < kHeaderLines && reader.next(line); ++lineNumber) {
+        if (readsAsNumber(line))
+            file.warnings.push_back(path + ": header line " + std::to_string(lineNumber + 1) +
+                                    " reads as a number (" + trimmed(line) +
+                                    "); the first 7 lines are skipped as the header");
     }
     while (static_cast<int>(file.real.size()) < kMaxImportedTaps && reader.next(line)) {
+        ++lineNumber;
         double re = 0.0;
         double im = 0.0;
         const int fields = std::sscanf(line.c_str(), "%lg %lg", &re, &im);
-        if (fields < 1) break;
+        if (fields < 1) {
+            // Blank lines at the end are no loss; anything else ends the taps early.
+            bool restBlank = isBlank(line);
+            for (std::string rest; restBlank && reader.next(rest);) restBlank = isBlank(rest);
+            if (!restBlank)
+                file.warnings.push_back(path + ": line " + std::to_string(lineNumber) +
+                                        " is not a number (" + trimmed(line) +
+                                        "); the taps end before it");
+            break;
+        }
         if (fields == 2) file.complex = true;
         file.real.push_back(re);
         file.imag.push_back(fields == 2 ? im : 0.0);
     }
+    if (file.real.empty()) file.warnings.push_back(path + ": no taps after the 7 header lines");
     return true;
 }
 
@@ -105,6 +155,7 @@ int loadFilterStage(Console& console, FilterStage& stage, std::int16_t source,
             return 1;
         }
         classify(file, stage);
+        stage.warnings = file.warnings;
         stage.coefAddress = static_cast<std::int16_t>(kCoefficientRamStart + coefCursor);
         storeTaps(file, stage, image, coefCursor);
         return 0;

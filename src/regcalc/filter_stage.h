@@ -12,6 +12,10 @@
 namespace qrx {
 
 struct FilterStage {
+    // What was odd about the stage's coefficient file (each names the file);
+    // the report lists them.
+    std::vector<std::string> warnings;
+
     std::int16_t symmetric = 0;      // |taps| symmetric about the centre
     std::int16_t evenSymmetric = 0;  // symmetric and first tap == last (0: antisymmetric)
     std::int16_t evenLength = 0;
@@ -48,12 +52,15 @@ struct CoefficientFile {
     std::vector<double> real;
     std::vector<double> imag;
     bool complex = false;
+    // A header line that reads as a number, no taps at all, a line after
+    // the header that is not a number: each is named here, with the file.
+    std::vector<std::string> warnings;
 };
 
 inline constexpr int kMaxImportedTaps = 255;
 
-// Reads the taps after the 7 header lines. False when the file cannot be
-// opened.
+// Reads the taps after the 7 header lines, up to the first line that is not
+// a number. False when the file cannot be opened.
 bool readCoefficientFile(const std::string& path, CoefficientFile& file);
 
 // Sets the tap-source fields of the stage for `source`; for an imported

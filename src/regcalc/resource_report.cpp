@@ -248,6 +248,12 @@ ResourceReportSection buildResourceReport(const ResourceReportInputs& in, const 
         if (out.errors & (1 << bit)) out.errorText += kErrorMessages[bit];
     }
     if (out.errors != 0) add(t, "%s\n", out.errorText.c_str());
+    for (int k = 0; k < 3; ++k) {
+        if (!firActive[k]) continue;
+        for (const std::string& warning : chain.stages[k].warnings)
+            out.warningText += "WARNING:  " + warning + "\n";
+    }
+    if (!out.warningText.empty()) add(t, "%s\n", out.warningText.c_str());
     add(t, "\n------------------------------------------------------------\n\n\n");
     return out;
 }
@@ -266,6 +272,11 @@ int writeResourceReport(Console& console, const ResourceReportInputs& in,
         std::snprintf(caption, sizeof caption, "Channel %d Configuration Error", in.channel);
         console.messageBox(caption, section.errorText + "\nSee .sta file for details.\n",
                            MessageIcon::Error);
+    }
+    if (!section.warningText.empty()) {
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "Channel %d Coefficient File Warning", in.channel);
+        console.messageBox(caption, section.warningText, MessageIcon::Warning);
     }
     return 0;
 }

@@ -33,14 +33,16 @@ struct ResourceReportSection {
     std::string text;       // the channel's section of the report file
     int errors = 0;         // ResourceError bits
     std::string errorText;  // messages of the set bits, in bit order
+    // "WARNING:" lines about the coefficient files of the channel's FIRs.
+    std::string warningText;
 };
 
 ResourceReportSection buildResourceReport(const ResourceReportInputs& in,
                                           const ChannelConfig& config, const FilterChain& chain);
 
 // Appends the section to "<baseName>.sta" and, on any error, shows the error
-// box. Returns 0, or 1 when the report file could not be written (reported
-// on the console; no check, no box).
+// box; warnings get a box of their own. Returns 0, or 1 when the report file could not be written
+// (reported on the console; no check, no box).
 int writeResourceReport(Console& console, const ResourceReportInputs& in,
                         const ChannelConfig& config, const std::string& baseName,
                         const FilterChain& chain);

@@ -65,74 +65,153 @@ TEST_P(CoefficientClassification, FieldsAndStoredWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, CoefficientClassification,
-    ::testing::Values(Classification{"Halfband",
-                                     {"0.1", "0", "-0.2", "0.5", "-0.2", "0", "0.1"},
-                                     7,
-                                     1,
-                                     1,
-                                     0,
-                                     0,
-                                     1,
-                                     {0.1, -0.2, 0.5}},
-                      Classification{"HalfbandWithTinyZeros",
-                                     {"0.1", "1e-9", "-0.2", "0.5", "-0.2", "1e-9", "0.1"},
-                                     7,
-                                     1,
-                                     1,
-                                     0,
-                                     0,
-                                     1,
-                                     {0.1, -0.2, 0.5}},
-                      Classification{"ZeroTapTooLargeForHalfband",
-                                     {"0.1", "1e-6", "-0.2", "0.5", "-0.2", "1e-6", "0.1"},
-                                     7,
-                                     1,
-                                     1,
-                                     0,
-                                     0,
-                                     0,
-                                     {0.1, 1e-6, -0.2, 0.5}},
-                      Classification{"SymmetricEven",
-                                     {"0.1", "0.2", "0.3", "0.3", "0.2", "0.1"},
-                                     6,
-                                     1,
-                                     1,
-                                     1,
-                                     0,
-                                     0,
-                                     {0.1, 0.2, 0.3}},
-                      Classification{"Antisymmetric",
-                                     {"0.1", "0", "-0.2", "0.5", "0.2", "0", "-0.1"},
-                                     7,
-                                     1,
-                                     0,
-                                     0,
-                                     0,
-                                     0,
-                                     {0.1, 0, -0.2, 0.5}},
-                      Classification{
-                          "Asymmetric", {"0.1", "0.2", "0.3"}, 3, 0, 0, 0, 0, 0, {0.1, 0.2, 0.3}},
-                      Classification{"ComplexFromOneTwoNumberLine",
-                                     {"0.25", "0.5 -0.125", "0.25"},
-                                     3,
-                                     1,
-                                     1,
-                                     0,
-                                     1,
-                                     0,
-                                     {0.25, 0, 0.5, -0.125, 0.25, 0}},
-                      Classification{"StopsAtFirstLineWithoutNumber",
-                                     {"0.5", "0.5", "end", "0.25"},
-                                     2,
-                                     1,
-                                     1,
-                                     1,
-                                     0,
-                                     0,
-                                     {0.5}},
-                      Classification{"NoTapsAfterHeader", {}, 0, 1, 0, 1, 0, 0, {}},
-                      Classification{"CrLfLines", {"0.5\r", "-0.5\r"}, 2, 1, 0, 1, 0, 0, {0.5}}),
+    ::testing::Values(
+        Classification{"Halfband",
+                       {"0.1", "0", "-0.2", "0.5", "-0.2", "0", "0.1"},
+                       7,
+                       1,
+                       1,
+                       0,
+                       0,
+                       1,
+                       {0.1, -0.2, 0.5}},
+        Classification{"HalfbandWithTinyZeros",
+                       {"0.1", "1e-9", "-0.2", "0.5", "-0.2", "1e-9", "0.1"},
+                       7,
+                       1,
+                       1,
+                       0,
+                       0,
+                       1,
+                       {0.1, -0.2, 0.5}},
+        Classification{"ZeroTapTooLargeForHalfband",
+                       {"0.1", "1e-6", "-0.2", "0.5", "-0.2", "1e-6", "0.1"},
+                       7,
+                       1,
+                       1,
+                       0,
+                       0,
+                       0,
+                       {0.1, 1e-6, -0.2, 0.5}},
+        Classification{"SymmetricEven",
+                       {"0.1", "0.2", "0.3", "0.3", "0.2", "0.1"},
+                       6,
+                       1,
+                       1,
+                       1,
+                       0,
+                       0,
+                       {0.1, 0.2, 0.3}},
+        Classification{"Antisymmetric",
+                       {"0.1", "0", "-0.2", "0.5", "0.2", "0", "-0.1"},
+                       7,
+                       1,
+                       0,
+                       0,
+                       0,
+                       0,
+                       {0.1, 0, -0.2, 0.5}},
+        Classification{"Asymmetric", {"0.1", "0.2", "0.3"}, 3, 0, 0, 0, 0, 0, {0.1, 0.2, 0.3}},
+        // Mirrored magnitudes with mixed signs are no symmetry at all.
+        Classification{"MirroredMagnitudesOnly",
+                       {"0.1", "0.3", "-0.3", "0.1"},
+                       4,
+                       0,
+                       0,
+                       1,
+                       0,
+                       0,
+                       {0.1, 0.3, -0.3, 0.1}},
+        Classification{"OnePairEqualOneNegated",
+                       {"0.1", "0.2", "0.2", "-0.1"},
+                       4,
+                       0,
+                       0,
+                       1,
+                       0,
+                       0,
+                       {0.1, 0.2, 0.2, -0.1}},
+        // Equal end taps (zero) do not make an antisymmetric stage even.
+        Classification{
+            "AntisymmetricWithZeroEnds", {"0", "0.3", "-0.3", "0"}, 4, 1, 0, 1, 0, 0, {0, 0.3}},
+        Classification{"ComplexFromOneTwoNumberLine",
+                       {"0.25", "0.5 -0.125", "0.25"},
+                       3,
+                       1,
+                       1,
+                       0,
+                       1,
+                       0,
+                       {0.25, 0, 0.5, -0.125, 0.25, 0}},
+        Classification{"StopsAtFirstLineWithoutNumber",
+                       {"0.5", "0.5", "end", "0.25"},
+                       2,
+                       1,
+                       1,
+                       1,
+                       0,
+                       0,
+                       {0.5}},
+        Classification{"NoTapsAfterHeader", {}, 0, 1, 0, 1, 0, 0, {}},
+        Classification{"CrLfLines", {"0.5\r", "-0.5\r"}, 2, 1, 0, 1, 0, 0, {0.5}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CoefficientFile, WarnsOfHeadersTapsAndLinesThatAreNotWhatTheySeem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t taps;
+        std::vector<std::string> warnings;  // after "<path>: "
+    };
+    const std::string header = "a\nb\nc\nd\ne\nf\ng\n";
+    const Case cases[] = {
+        {"Plain", impFile({"0.5", "0.25"}), 2, {}},
+        {"BlankLinesAtTheEnd", impFile({"0.5", "0.25", "", "  "}), 2, {}},
+        {"WordsInTheHeader", "Infinite response\n-\nNanoseconds\nx\ny\nz\nw\n0.5\n", 1, {}},
+        {"NoHeader",
+         "0.1\n0.2\n0.3\n0.4\n0.5\n0.6\n0.7\n0.8\n",
+         1,
+         {"header line 1 reads as a number (0.1); the first 7 lines are skipped as the header",
+          "header line 2 reads as a number (0.2); the first 7 lines are skipped as the header",
+          "header line 3 reads as a number (0.3); the first 7 lines are skipped as the header",
+          "header line 4 reads as a number (0.4); the first 7 lines are skipped as the header",
+          "header line 5 reads as a number (0.5); the first 7 lines are skipped as the header",
+          "header line 6 reads as a number (0.6); the first 7 lines are skipped as the header",
+          "header line 7 reads as a number (0.7); the first 7 lines are skipped as the header"}},
+        {"EightHeaderLines",
+         header + "eighth\n0.5\n",
+         0,
+         {"line 8 is not a number (eighth); the taps end before it",
+          "no taps after the 7 header lines"}},
+        {"Empty", "", 0, {"no taps after the 7 header lines"}},
+        {"GarbageAmongTaps",
+         impFile({"0.5", "end", "0.25"}),
+         1,
+         {"line 9 is not a number (end); the taps end before it"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("w.imp", c.text);
+        CoefficientFile file;
+        ASSERT_TRUE(readCoefficientFile(dir.path("w.imp"), file)) << c.name;
+        EXPECT_EQ(file.real.size(), c.taps) << c.name;
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warnings) expected.push_back(dir.path("w.imp") + ": " + w);
+        EXPECT_EQ(file.warnings, expected) << c.name;
+    }
+}
+
+TEST(CoefficientFile, WarningsReachTheStage) {
+    TempDir dir;
+    dir.write("e.imp", "");
+    FilterStage stage;
+    CoefficientImage image{};
+    std::int16_t cursor = 0;
+    MemoryConsole console;
+    EXPECT_EQ(loadFilterStage(console, stage, kSourceImported, dir.path("e"), image, cursor), 0);
+    EXPECT_EQ(stage.warnings,
+              std::vector<std::string>{dir.path("e.imp") + ": no taps after the 7 header lines"});
+}
 
 TEST(CoefficientFile, ReadsAtMost255Taps) {
     std::vector<std::string> lines(300, "0.001");
