@@ -1,6 +1,7 @@
 #include "regcalc/register_files.h"
 
 #include "regcalc/channel_registers.h"
+#include "regcalc/configuration_warnings.h"
 #include "regcalc/filter_stage.h"
 #include "regcalc/fixed_width.h"
 #include "regcalc/signal_path.h"
@@ -134,6 +135,7 @@ int computeRegisterFileSet(Console& console, const std::string& baseName,
                                           cascadeMode, baseName, n);
     }
     status |= writeCommonRegisterFile(console, working, channels, baseName);
+    status |= writeConfigurationWarnings(console, channels, baseName);
     return status;
 }
 
