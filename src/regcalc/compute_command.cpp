@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 
 #include "base/input_file.h"
@@ -16,6 +17,14 @@
 namespace qrx {
 
 namespace {
+
+// The report is what the operator reads; its ERROR lines decide.
+bool reportListsErrors(const std::string& reportPath) {
+    std::ifstream in(reportPath);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ERROR", 0) == 0) return true;
+    return false;
+}
 
 bool readable(const std::string& path) {
     return static_cast<bool>(InputFile::open(findFileIgnoringCase(path)));
@@ -60,6 +69,11 @@ int runComputeCommand(const std::string& set, std::ostream& messages) {
     if (computeRegisterFileSet(console, base, common, channels) != 0) {
         messages << "qrx-eval compute: a file of " << base << " could not be read or written\n";
         return 1;
+    }
+    if (reportListsErrors(base + ".sta")) {
+        messages << "qrx-eval compute: " << base
+                 << ".sta lists configuration errors (the files were written)\n";
+        return kExitConfigurationError;
     }
     return 0;
 }

@@ -21,10 +21,15 @@ std::string setBaseName(const std::string& set);
 bool loadCompleteSet(Console& console, const std::string& base, CommonConfig& common,
                      std::array<ChannelConfig, kChannelCount>& channels);
 
+// Exit status of `compute` when the files were written but the report lists
+// a configuration error (an "ERROR" line): the set will not run as asked.
+inline constexpr int kExitConfigurationError = 3;
+
 // Loads SET (a path without extension; a trailing ".top" is accepted),
 // computes its register value files and report beside it, and returns the
-// exit status: 0, or 1 when any file could not be read or written. Messages
-// go to `messages` (stderr by default); nothing waits for a key.
+// exit status: 0; 1 when any file could not be read or written;
+// kExitConfigurationError when the report holds an ERROR line. Messages go
+// to `messages` (stderr by default); nothing waits for a key.
 int runComputeCommand(const std::string& set, std::ostream& messages);
 int runComputeCommand(const std::string& set);
 

@@ -364,15 +364,21 @@ TEST_F(ComputeCommand, MissingCoefficientFileGivesStatus1AfterWritingTheSet) {
     EXPECT_EQ(splitLines(dir.read("rx.rtp")).size(), 42u);
 }
 
-TEST_F(ComputeCommand, ConfigurationErrorsAreShownButSucceed) {
+// The files are written all the same; the exit status tells a script that
+// the set will not run as configured.
+TEST_F(ComputeCommand, ConfigurationErrorsAreShownAndGiveTheirOwnStatus) {
     ConfigSet set;
     set.common.serialClockRate = 0;
     MemoryConsole console;
     ASSERT_EQ(saveCommonFile(console, set.common, base()), 0);
-    EXPECT_EQ(runComputeCommand(base(), messages), 0);
+    EXPECT_EQ(runComputeCommand(base(), messages), kExitConfigurationError);
     EXPECT_NE(messages.str().find("[Channel 0 Configuration Error] ERROR:  Insufficient clocks "
                                   "to output the requested number of bits on SD1\n"),
               std::string::npos);
+    EXPECT_NE(messages.str().find("lists configuration errors (the files were written)"),
+              std::string::npos);
+    EXPECT_EQ(splitLines(dir.read("rx.r0")).size(), 349u);
+    EXPECT_EQ(splitLines(dir.read("rx.rtp")).size(), 42u);
 }
 
 }  // namespace
