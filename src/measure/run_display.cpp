@@ -91,6 +91,29 @@ class RunDisplay {
     std::int16_t select() const { return common_.boardSelect; }
     void waitMs(int ms) { board_.clock().sleepMs(ms); }
 
+    // The output whose samples are shown: the selected one, or D (carrying
+    // the interleaved outputs) in a polyphase mode.
+    int displayedOutput() const { return common_.polyphaseMode != 0 ? 3 : s_.selectedOutput; }
+
+    // Span and bin bandwidth follow from the displayed output's own rate.
+    void setSpanFor(int output) {
+        const double outputRate =
+            channelOutputRate(devices_.console, output, common_, config_.channels);
+        s_.span = outputRate * polyphaseFactor(common_.polyphaseMode);
+        s_.binNbw = s_.span * kNbwFactor;
+    }
+
+    // Peak and average of one output mean nothing for another: they restart
+    // when the displayed output changes, also from one run to the next.
+    void restartTracesOnOutputChange(int output) {
+        if (s_.tracesOutput == output) return;
+        if (s_.tracesOutput >= 0) {
+            s_.spectrum.peakDb.fill(-128.0);
+            s_.spectrum.resetAverage = true;
+        }
+        s_.tracesOutput = output;
+    }
+
     void enter() {
         s_.selectedOutput = 3;
         s_.requestedOutput = 3;
@@ -101,9 +124,7 @@ class RunDisplay {
         plot_.keySlot.store(0);
         s_.spectrum.waterfallRow = -1;
 
-        const double outputRate = channelOutputRate(devices_.console, 3, common_, config_.channels);
-        s_.span = outputRate * polyphaseFactor(common_.polyphaseMode);
-        s_.binNbw = s_.span * kNbwFactor;
+        setSpanFor(displayedOutput());
 
         s_.exitRequest = false;
         s_.spectrum.showResponse = false;
@@ -226,11 +247,15 @@ class RunDisplay {
         if (s_.exitRequest || board_.boardErrorLatch()) return false;
         savingThisFrame_ = s_.saveRequest;
 
-        const int w = common_.polyphaseMode != 0 ? 3 : s_.selectedOutput;
+        if (s_.requestedOutput != s_.selectedOutput) {
+            s_.selectedOutput = s_.requestedOutput;
+            setSpanFor(displayedOutput());
+        }
+        const int w = displayedOutput();
+        restartTracesOnOutputChange(w);
         CompositeDecimation path =
             compositeDecimation(devices_.console, w, common_, config_.channels, false);
         const int source = path.sourceChannel;
-        s_.selectedOutput = s_.requestedOutput;
         const int ncoReadBack = common_.targetDevice == 0 ? 6 : 5;
 
         const double step = s_.span / s_.stepDivisor;

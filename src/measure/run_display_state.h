@@ -16,6 +16,7 @@ struct RunDisplayState {
     std::array<bool, 4> agcSelect{};   // wanted AGC select bit per output
     std::array<bool, 4> agcApplied{};  // state last written to the chip
     bool showMarker = false;           // key M: the peak marker on the spectrum
+    int tracesOutput = -1;             // output the peak and average belong to; -1 none
 
     // Set afresh at each entry.
     int selectedOutput = 3;   // 0..3 = A..D

@@ -247,6 +247,62 @@ TEST_F(RunDisplayTest, OutputKeyChangesCaptureAtOnceAndReadBacksAFrameLater) {
     EXPECT_EQ(snapshots, (std::vector<std::uint16_t>{0x300F, 0x300F, 0x000F}));
 }
 
+TEST_F(RunDisplayTest, SpanAndNcoStepComeFromTheDisplayedOutputsChannel) {
+    channels[1].cicDecimation = 60;  // channel 1 runs at half channel 3's rate
+    const double spanD = 65e6 / 60;
+    const double spanB = 65e6 / 120;
+    std::vector<double> spans;
+    onFrame = [&](int frame, MemoryPlotSurface& surface) {
+        spans.push_back(state.span);
+        const int keys[] = {'B', 0, kPlotKeyRight, 0, 'D', 0, '9'};
+        if (frame <= 7) surface.keySlot = keys[frame - 1];
+    };
+    run();
+    ASSERT_EQ(spans.size(), 7u);
+    EXPECT_NEAR(spans[0], spanD, 1e-6);
+    EXPECT_NEAR(spans[1], spanB, 1e-6);  // output B from the frame that shows it
+    EXPECT_NEAR(spans[4], spanB, 1e-6);
+    EXPECT_NEAR(spans[5], spanD, 1e-6);
+    EXPECT_NEAR(state.binNbw, spanD * 0.006640625, 1e-6);
+    // The step went to channel 1's NCO, by B's span over 16.
+    const double nco = 65e6 / 4294967296.0;
+    EXPECT_NEAR(-static_cast<std::int32_t>(board.chip[0x1005]) * nco, spanB / 16, nco);
+    EXPECT_EQ(board.chip[0x3005], 0u);
+}
+
+TEST_F(RunDisplayTest, PeakAndAverageRestartWhenTheOutputChanges) {
+    struct Traces {
+        std::array<double, kSpectrumLength> peak, average, current;
+    };
+    std::vector<Traces> seen;
+    onFrame = [&](int frame, MemoryPlotSurface& surface) {
+        seen.push_back({state.spectrum.peakDb, state.spectrum.averageDb, state.spectrum.currentDb});
+        if (frame == 3) surface.keySlot = 'B';
+        if (frame == 5) surface.keySlot = '9';
+    };
+    run();
+    ASSERT_EQ(seen.size(), 5u);
+    // Three blocks of D: the peak holds more than the last block alone.
+    EXPECT_NE(seen[2].peak, seen[2].current);
+    EXPECT_NE(seen[2].average, seen[2].current);
+    // The first block of B starts both traces afresh.
+    EXPECT_EQ(seen[3].peak, seen[3].current);
+    EXPECT_EQ(seen[3].average, seen[3].current);
+    EXPECT_EQ(state.tracesOutput, 1);
+
+    // Entering again shows D: B's traces are not carried over.
+    seen.clear();
+    frames = 0;
+    exitAfter(1);
+    onFrame = [&](int frame, MemoryPlotSurface& surface) {
+        seen.push_back({state.spectrum.peakDb, state.spectrum.averageDb, state.spectrum.currentDb});
+        if (frame == 1) surface.keySlot = '9';
+    };
+    run();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].peak, seen[0].current);
+}
+
 TEST_F(RunDisplayTest, CursorKeysStepTheCentreBySpanOverDivisor) {
     struct Case {
         std::string name;
@@ -363,9 +419,10 @@ TEST_F(RunDisplayTest, ConsoleKeyNineEndsAndPendingKeysAreDiscarded) {
 }
 
 TEST_F(RunDisplayTest, SecondRunKeepsTracesAndAgcButStartsAfresh) {
+    // Back on D before leaving: the next run, on D again, continues its traces.
     onFrame = [](int frame, MemoryPlotSurface& surface) {
-        const int keys[] = {'1', '6', 'B', kPlotKeyDown, '9'};
-        if (frame >= 1 && frame <= 5) surface.keySlot = keys[frame - 1];
+        const int keys[] = {'1', '6', 'B', 'D', kPlotKeyDown, '9'};
+        if (frame >= 1 && frame <= 6) surface.keySlot = keys[frame - 1];
     };
     run();
     EXPECT_TRUE(state.spectrum.showPeak);
