@@ -167,6 +167,8 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
             } else {
                 return "--board takes hw or sim, not \"" + value + "\"";
             }
+        } else if (arg == "--stale-ok") {
+            out.staleOk = true;
         } else if (takeValue(arg, "--sim-signal", value)) {
             if (value.empty()) return "--sim-signal needs a file name";
             out.simSignalFile = value;
@@ -241,17 +243,21 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
                 return std::string(s.name) + " takes exactly one " + s.argument;
             out.action = s.action;
             out.target = positional[1];
+            if (out.staleOk && out.action != CommandLine::Action::Program)
+                return "--stale-ok goes with program";
             return {};
         }
         if (positional.size() > 1) return "more than one configuration set given";
         out.target = positional[0];
     }
+    if (out.staleOk) return "--stale-ok goes with program";
     return {};
 }
 
 std::string usageText() {
     return "Usage: qrx-eval [--board=hw|sim] [SIMULATOR OPTIONS] [CONFIG_SET]\n"
-           "       qrx-eval [--board=hw|sim] compute|program|batch SET\n"
+           "       qrx-eval [--board=hw|sim] compute|batch SET\n"
+           "       qrx-eval [--board=hw|sim] [--stale-ok] program SET\n"
            "       qrx-eval response SET [--channel N] [--start HZ --stop HZ --step HZ]\n"
            "       qrx-eval plot FILE... [-o OUT]\n"
            "       qrx-eval make-sim-bitstream FILE\n"
@@ -269,7 +275,9 @@ std::string usageText() {
            "\n"
            "Subcommands (run one main-menu command on a saved set, then end):\n"
            "  compute SET         Compute Register Value Files: SET.r0-.r3, SET.rtp, SET.sta\n"
-           "  program SET         Program Eval Board from SET's register value files\n"
+           "  program SET         Program Eval Board from SET's register value files;\n"
+           "                      refused when they are older than the set, unless\n"
+           "                      --stale-ok is given\n"
            "  batch SET           Generate Batch File SET.bat\n"
            "  response SET        predicted response of SET's enabled channels (or channel N)\n"
            "                      from its register values: SET.N.resp.imp and SET.N.resp.png;\n"
@@ -302,7 +310,8 @@ std::string usageText() {
            "                      (default 64M)\n"
            "\n"
            "Exit status: 0 after Exit or a successful subcommand; 1 on failure (the reason\n"
-           "on stderr); 2 on bad usage or when input ended before Exit.\n";
+           "on stderr); 2 on bad usage or when input ended before Exit; 3 when compute\n"
+           "wrote the files but the report lists a configuration error (an ERROR line).\n";
 }
 
 }  // namespace qrx

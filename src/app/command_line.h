@@ -29,6 +29,8 @@ struct CommandLine {
     // The set to start with (menus) or to work on (subcommands); the
     // bitstream file for make-sim-bitstream.
     std::string target;
+    // program: program register value files older than their set.
+    bool staleOk = false;
     // Simulated board only.
     std::string simSignalFile;  // empty: qrx-sim.ini in the start-up directory
     bool simCold = false;

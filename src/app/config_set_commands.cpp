@@ -50,22 +50,63 @@ void loadConfigurationSet(ProgramState& state, Console& console) {
     }
     std::string chosen = withExtension(start, ".top");
     if (!console.chooseFile(chosen, FileKind::ConfigurationFiles, false) || chosen.empty()) return;
-    state.configName = withoutExtension(chosen);
+    const std::string base = withoutExtension(chosen);
+    // A file of another kind (a coefficient file, say) names no set; loading
+    // it would replace every setting by the defaults.
+    if (!anyConfigurationFileExists(base)) {
+        console.messageBox("Not a Configuration Set",
+                           "None of the files " + base +
+                               ".top, .0, .1, .2, .3 exists.\n"
+                               "The current configuration is kept.",
+                           MessageIcon::Warning);
+        return;
+    }
+    state.configName = base;
     loadConfigurationFiles(console, state.configName, state.channels, state.common);
+    markConfigurationSaved(state);
 }
 
-void saveConfigurationSet(ProgramState& state, Console& console) {
+bool saveConfigurationSet(ProgramState& state, Console& console) {
     state.stateCode = 100;
     std::string chosen = withExtension(state.configName, ".top");
-    if (!console.chooseFile(chosen, FileKind::ConfigurationFiles, true) || chosen.empty()) return;
+    if (!console.chooseFile(chosen, FileKind::ConfigurationFiles, true) || chosen.empty())
+        return false;
     state.configName = withoutExtension(chosen);
     int failed = 0;
     for (int channel = 0; channel < kChannelCount; ++channel)
-        failed += saveChannelFile(console, state.channels[static_cast<std::size_t>(channel)],
+        failed |= saveChannelFile(console, state.channels[static_cast<std::size_t>(channel)],
                                   state.configName, channel);
     state.common.boardSelect = 0;
-    failed += saveCommonFile(console, state.common, state.configName);
-    if (failed == 0) state.statusRow = "Saved " + state.configName + ".top and .0 to .3";
+    failed |= saveCommonFile(console, state.common, state.configName);
+    if (failed != 0) return false;
+    state.statusRow = "Saved " + state.configName + ".top and .0 to .3";
+    markConfigurationSaved(state);
+    return true;
+}
+
+bool hasUnsavedChanges(const ProgramState& state) {
+    return configurationSetText(state.channels, state.common) != state.savedConfiguration;
+}
+
+void markConfigurationSaved(ProgramState& state) {
+    state.savedConfiguration = configurationSetText(state.channels, state.common);
+}
+
+bool confirmExitWithUnsavedChanges(ProgramState& state, Console& console) {
+    constexpr int kEnter = 13;
+    constexpr int kEscape = 27;
+    for (;;) {
+        console.clearScreen();
+        console.printAt(10, 10, "The configuration has changed since it was last loaded or saved.");
+        console.printAt(10, 12, "Save it before leaving?");
+        console.printAt(10, 14, "Enter = save,  N = leave without saving,  Esc = stay");
+        console.moveCursor(10, 16);
+        const int key = console.readKey();
+        if (key == 'n' || key == 'N') return true;
+        if (key == kEscape) return false;
+        if (key == kEnter) return saveConfigurationSet(state, console);
+        if (key == 0 || key == 224) console.readKey();  // the rest of an extended key
+    }
 }
 
 }  // namespace qrx

@@ -241,6 +241,7 @@ int runMenus(const CommandLine& cl) {
         BoardAccess board(*console, clock, *boardStack.ports, *boardStack.usb);
         MainLoopDevices devices{clock, &board, plot};
         devices.simulatedBoard = cl.board == BoardChoice::Simulated;
+        devices.confirmUnsavedExit = terminal;
         std::thread consoleThread([&] {
             setResizeSignalsBlocked(false);
             try {
@@ -285,7 +286,8 @@ int runBoardCommand(const CommandLine& cl) {
         std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
         return 1;
     }
-    int code = runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr);
+    int code = runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr,
+                                 cl.staleOk);
     return finishSimBoard(cl, boardStack, code);
 }
 

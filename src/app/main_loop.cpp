@@ -6,6 +6,7 @@
 
 #include "app/config_set_commands.h"
 #include "app/main_menu.h"
+#include "app/program_eval_board.h"
 #include "board/board_access.h"
 #include "board/board_commands.h"
 #include "board/program_board.h"
@@ -59,11 +60,17 @@ void runChannelItem(ProgramState& state, Console& console, int channel, int item
     state.stateCode = static_cast<std::int16_t>(kMainMenuCode + channel + 3);
 }
 
-void showMenu(ProgramState& state, Console& console) {
+void showMenu(ProgramState& state, Console& console, const MainLoopDevices& devices) {
     std::int16_t selection = showMainMenu(console, state.stateCode, state.statusRow);
     state.statusRow.clear();
     state.stateCode = static_cast<std::int16_t>(kMainMenuCode + selection);
-    if (selection == kExitSelection) state.exitFlag = true;
+    if (selection != kExitSelection) return;
+    if (devices.confirmUnsavedExit && hasUnsavedChanges(state) &&
+        !confirmExitWithUnsavedChanges(state, console)) {
+        state.stateCode = kMainMenuCode;
+        return;
+    }
+    state.exitFlag = true;
 }
 
 void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
@@ -111,17 +118,9 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
         case 109:
             saveConfigurationSet(state, console);
             return;
-        case 110: {
-            // Relative coefficient and program file names are the start-up
-            // directory's.
-            std::error_code ec;
-            std::filesystem::current_path(state.workingDir, ec);
-            state.stateCode = kMainMenuCode;
-            if (computeRegisterFileSet(console, state.configName, state.common, state.channels) ==
-                0)
-                state.statusRow = "Computed " + state.configName + ".r0 to .r3, .rtp and .sta";
+        case 110:
+            computeForCurrentSet(state, console);
             return;
-        }
         case 111:
             state.common.boardSelect = 0;
             if (devices.board) {
@@ -140,12 +139,7 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
             state.stateCode = kMainMenuCode;
             return;
         case 112:
-            state.common.boardSelect = 0;
-            if (devices.board)
-                programBoard(console, *devices.board, state.common.boardPort,
-                             state.common.boardSelect, state.configName, state.registerImage,
-                             state.common);
-            state.stateCode = kMainMenuCode;
+            programEvalBoard(state, console, devices);
             return;
         case 114:
             state.common.boardSelect = 0;
@@ -186,7 +180,7 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
         // Commands 110 to 117 (registers, board, measurement, test menu) add
         // their case here; a code without one shows the main menu.
         default:
-            showMenu(state, console);
+            showMenu(state, console, devices);
             return;
     }
 }
@@ -215,6 +209,7 @@ void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devic
 
     // Kept without extension, so every use names the set's files alike.
     state.configName = path.empty() ? "default" : path;
+    markConfigurationSaved(state);
     state.exitFlag = false;
     state.stateCode = kMainMenuCode;
 }

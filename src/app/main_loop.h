@@ -21,6 +21,9 @@ struct MainLoopDevices {
     BoardAccess* board = nullptr;  // null only where no board command runs (tests)
     PlotSurface* plot = nullptr;   // null when there is no plot window
     bool simulatedBoard = false;   // the titles say so
+    // Exit asks before unsaved edits are dropped. Only an operator at a
+    // terminal is asked; a script's Exit stays a plain Exit.
+    bool confirmUnsavedExit = false;
 };
 
 // The start of the main loop: defaults, the set named by `configName` (an

@@ -31,6 +31,14 @@ struct ProgramState {
     // Start-up directory, as it is; never changed afterwards.
     std::string workingDir;
 
+    // The configuration's text (configurationSetText) when it was last
+    // loaded or saved, to tell unsaved edits.
+    std::string savedConfiguration;
+    // The configuration's text when Compute last wrote register value files
+    // in this session, and the set (configName) they were written for.
+    std::string computedConfiguration;
+    std::string computedFor;
+
     CommonConfig common;
     CommonLimits commonLower;
     CommonLimits commonUpper;

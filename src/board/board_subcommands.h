@@ -15,8 +15,10 @@ namespace qrx {
 
 // Exit status 0, or 1 when a file could not be read or written or the board
 // reported an error. Messages and error boxes go to `messages` as text.
+// Register value files older than the set are refused (status 1, nothing
+// programmed) unless `staleOk`.
 int runProgramCommand(const std::string& set, Clock& clock, PortIoProvider& ports,
-                      UsbDeviceProvider& usb, std::ostream& messages);
+                      UsbDeviceProvider& usb, std::ostream& messages, bool staleOk = false);
 int runBatchCommand(const std::string& set, Clock& clock, std::ostream& messages);
 
 }  // namespace qrx

@@ -1,7 +1,13 @@
 #include "config/config_set.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 #include "config/channel_file.h"
 #include "config/common_file.h"
+#include "config/config_set_paths.h"
 
 namespace qrx {
 
@@ -16,6 +22,58 @@ void loadConfigurationFiles(Console& console, const std::string& base,
     CommonConfig scratch;
     loadCommonFile(console, scratch, base);
     common = scratch;
+}
+
+std::string configurationSetText(const std::array<ChannelConfig, kChannelCount>& channels,
+                                 const CommonConfig& common) {
+    CommonConfig commonCopy = common;
+    std::string text = formatValueFile(commonFileLines(commonCopy));
+    for (const ChannelConfig& channel : channels) {
+        ChannelConfig copy = channel;
+        text += formatValueFile(channelFileLines(copy));
+    }
+    return text;
+}
+
+namespace {
+
+std::optional<std::string> readSilently(const std::string& path) {
+    std::ifstream in(findFileIgnoringCase(path), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    if (in.bad()) return std::nullopt;
+    return content;
+}
+
+}  // namespace
+
+std::optional<std::string> storedConfigurationSetText(const std::string& base) {
+    std::array<ChannelConfig, kChannelCount> channels;
+    CommonConfig common;
+    setCommonDefaults(common);
+    auto top = readSilently(commonFileName(base));
+    if (!top) return std::nullopt;
+    parseValueFile(*top, commonFileLines(common));
+    common.boardSelect = 0;
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        ChannelConfig& config = channels[static_cast<std::size_t>(channel)];
+        setChannelDefaults(config, channel);
+        auto text = readSilently(channelFileName(base, channel));
+        if (!text) return std::nullopt;
+        parseValueFile(*text, channelFileLines(config));
+    }
+    return configurationSetText(channels, common);
+}
+
+bool anyConfigurationFileExists(const std::string& base) {
+    auto exists = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(findFileIgnoringCase(path), ec);
+    };
+    if (exists(commonFileName(base))) return true;
+    for (int channel = 0; channel < kChannelCount; ++channel)
+        if (exists(channelFileName(base, channel))) return true;
+    return false;
 }
 
 }  // namespace qrx

@@ -251,6 +251,61 @@ TEST_F(EndToEndTerminal, MainMenuOnTheTerminalThenExit) {
     expectCookedTerminal(modes);
 }
 
+TEST_F(EndToEndTerminal, ExitAfterAnEditAsksToSaveFirst) {
+    size_t at = stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
+    ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
+    for (const char* keys : {"3 Enter", "1 Enter", "8 Enter", "1000 Enter", "0 Enter", "0 Enter"}) {
+        tmux(std::string("send-keys -t e2e ") + keys);
+        at = stream_->waitFor({"SELECTION:", "Value"}, at);
+        ASSERT_NE(at, std::string::npos) << stream_->seen();
+    }
+    ASSERT_NE(mainMenuScreen()[3].find("MAIN MENU"), std::string::npos);
+
+    // Esc stays in the program.
+    tmux("send-keys -t e2e 20 Enter");
+    at = stream_->waitFor({"Save it before leaving?"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    EXPECT_NE(tmux("capture-pane -p -t e2e").find("Enter = save,  N = leave without saving"),
+              std::string::npos);
+    tmux("send-keys -t e2e Escape");
+    at = stream_->waitFor({"SELECTION:"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    ASSERT_NE(mainMenuScreen()[3].find("MAIN MENU"), std::string::npos);
+
+    // Enter saves through the chooser (default.top offered), then leaves.
+    tmux("send-keys -t e2e 20 Enter");
+    at = stream_->waitFor({"Save it before leaving?"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    tmux("send-keys -t e2e Enter");
+    at = stream_->waitFor({"Esc: cancel"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    tmux("send-keys -t e2e Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+    EXPECT_NE(slurp(dir_ / "default.0").find("\n 11 1000\n"), std::string::npos);
+    expectCookedTerminal(modes);
+}
+
+TEST_F(EndToEndTerminal, ExitAfterAnEditLeavesWithoutSavingOnN) {
+    size_t at = stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
+    ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
+    // Copy Channel 0 to 1 is an edit too.
+    for (const char* keys : {"7 Enter", "0 Enter", "1 Enter"}) {
+        tmux(std::string("send-keys -t e2e ") + keys);
+        at = stream_->waitFor({"Channel:", "SELECTION:"}, at);
+        ASSERT_NE(at, std::string::npos) << stream_->seen();
+    }
+    tmux("send-keys -t e2e 20 Enter");
+    at = stream_->waitFor({"Save it before leaving?"}, at);
+    ASSERT_NE(at, std::string::npos) << stream_->seen();
+    tmux("send-keys -t e2e n");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+    EXPECT_FALSE(fs::exists(dir_ / "default.top"));
+}
+
 TEST_F(EndToEndTerminal, CtrlCGivesTheTerminalBack) {
     ASSERT_NE(stream_->waitFor({"SELECTION:", "qrx-exit="}, 0), std::string::npos);
     ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
