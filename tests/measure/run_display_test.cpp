@@ -233,7 +233,9 @@ TEST_F(RunDisplayTest, PolyphaseModeThreeTakesAllOutputsAndFourTimesTheSpan) {
     EXPECT_EQ(state.outputMask, 0xF);
 }
 
-TEST_F(RunDisplayTest, OutputKeyChangesCaptureAtOnceAndReadBacksAFrameLater) {
+// The frame that first shows the new output reads its gain (and NCO) from
+// that output's channel too, not from the one shown before.
+TEST_F(RunDisplayTest, OutputKeyChangesCaptureAndReadBacksInTheSameFrame) {
     onFrame = [](int frame, MemoryPlotSurface& surface) {
         if (frame == 1) surface.keySlot = 'A';
         if (frame == 3) surface.keySlot = '9';
@@ -244,7 +246,7 @@ TEST_F(RunDisplayTest, OutputKeyChangesCaptureAtOnceAndReadBacksAFrameLater) {
     std::vector<std::uint16_t> snapshots;
     for (auto v : registerValues(0x13))
         if ((v & 0xFFF) == 15) snapshots.push_back(v);
-    EXPECT_EQ(snapshots, (std::vector<std::uint16_t>{0x300F, 0x300F, 0x000F}));
+    EXPECT_EQ(snapshots, (std::vector<std::uint16_t>{0x300F, 0x000F, 0x000F}));
 }
 
 TEST_F(RunDisplayTest, SpanAndNcoStepComeFromTheDisplayedOutputsChannel) {
