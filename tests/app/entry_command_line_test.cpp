@@ -54,6 +54,14 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
     }
 }
 
+TEST(CommandLine, StaleOkOnlyForProgram) {
+    EXPECT_FALSE(parse({"program", "rx1"}).cl.staleOk);
+    Parsed p = parse({"program", "--stale-ok", "rx1"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.cl.staleOk);
+    EXPECT_EQ(p.cl.action, CommandLine::Action::Program);
+}
+
 TEST(CommandLine, SimulatorOptions) {
     Parsed p =
         parse({"--board=sim", "--sim-signal=two-tones.ini", "--sim-cold", "--sim-chip=qrx74310",
@@ -85,6 +93,8 @@ TEST(CommandLine, BadUsageIsExplained) {
         {{"program", "a", "b"}, "program takes exactly one SET"},
         {{"make-sim-bitstream"}, "make-sim-bitstream takes exactly one FILE"},
         {{"rx1", "rx2"}, "more than one configuration set given"},
+        {{"--stale-ok", "compute", "rx1"}, "--stale-ok goes with program"},
+        {{"--stale-ok", "rx1"}, "--stale-ok goes with program"},
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
 }
