@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/line_mode_program.h"
+#include "app/line_mode_run.h"
 
 namespace qrx {
 namespace {
-
-using testing::ProgramRun;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -46,8 +44,12 @@ bool contains(const std::string& text, const std::string& part) {
 
 constexpr const char* kImpHeader = "h1\nh2\nh3\nh4\nh5\nh6\nh7\n";
 
-class SettingsAndResults : public testing::LineModeProgram {
+class SettingsAndResults : public EndToEndLineMode {
   protected:
+    std::string read(const std::string& name) const { return fileText(name); }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
     // A set of the defaults saved by the program itself.
     void saveDefaults(const std::string& name) {
         ProgramRun r = run("--board=sim", "9\n" + name + "\n20\n");
