@@ -192,7 +192,8 @@ class FaultMatrixTest : public ::testing::Test {
         const std::int64_t start = clock.elapsedMs();
         if (command.stateCode == 0) {
             std::ostringstream messages;
-            out.exitStatus = runProgramCommand(dir.path("set"), clock, ports, usb, messages);
+            out.exitStatus = runProgramCommand(dir.path("set"), clock, ports, usb, messages,
+                                               /*staleOk=*/true);
             out.text = messages.str();
             std::istringstream lines(out.text);
             for (std::string line; std::getline(lines, line);)
@@ -227,7 +228,8 @@ class FaultMatrixTest : public ::testing::Test {
         fs::current_path(startDir);
 
         const auto after = snapshot(dir.path());
-        static const std::set<std::string> kOutputs = {"data.imp", "sweep.imp", "qrx-plot.png"};
+        static const std::set<std::string> kOutputs = {"data.imp", "sweep.imp", "sweep.png",
+                                                         "qrx-plot.png"};
         for (const auto& [name, content] : after) {
             auto old = before.find(name);
             if (old == before.end()) {
