@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "measure/power_state.h"
-#include "measure/spectrum_measurements.h"
+#include "measure/block_measurements.h"
 #include "ui/console.h"
 
 namespace qrx {

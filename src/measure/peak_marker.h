@@ -4,7 +4,7 @@
 // so the next frame's traces erase it.
 #pragma once
 
-#include "measure/spectrum_measurements.h"
+#include "measure/block_measurements.h"
 #include "ui/canvas.h"
 
 namespace qrx {

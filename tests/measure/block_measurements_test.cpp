@@ -1,4 +1,4 @@
-#include "measure/spectrum_measurements.h"
+#include "measure/block_measurements.h"
 
 #include <gtest/gtest.h>
 

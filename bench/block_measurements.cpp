@@ -1,6 +1,6 @@
 // Cost of the live measurements: the figures of one block on each trace the
 // readout shows.
-#include "measure/spectrum_measurements.h"
+#include "measure/block_measurements.h"
 
 #include <benchmark/benchmark.h>
 
