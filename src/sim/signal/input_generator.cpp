@@ -184,6 +184,7 @@ void InputGenerator::encode(const PortFormat& format, double s, std::uint16_t& w
         word = encodeFixed(s);
         exponent = 0;
     } else {
+        if (std::isnan(s)) s = 0;  // as encodeFixed: the cast below would be undefined
         FloatShape f = floatShape(format.code);
         int r = f.legacy
                     ? f.maxExponent

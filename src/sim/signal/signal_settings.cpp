@@ -13,6 +13,26 @@ namespace {
 
 using Kind = SignalComponent::Kind;
 
+// Bounds that keep every phase, time and sum the generators compute finite
+// for any clock count (t = n / CLK stays below 2^63 s): a sample that is not
+// a number has no input word. The messages below quote them.
+constexpr double kMaxFrequencyHz = 1e12;  // tone, ctone, chirp, eni rate
+constexpr double kMinClockHz = 1;
+constexpr double kMaxClockHz = 1e9;
+constexpr double kMaxLevelDbfs = 100;  // tone, ctone, noise, chirp
+constexpr double kMaxValue = 1e6;      // dc, impulse (fractions of full scale)
+
+bool frequencyInRange(double f) {
+    return std::fabs(f) <= kMaxFrequencyHz;
+}
+
+// The phase of a pattern "every R clocks from clock phase" as 0..R-1, so that
+// clock - phase cannot overflow.
+std::int64_t phaseWithinPeriod(std::int64_t phase, std::int64_t period) {
+    std::int64_t r = phase % period;
+    return r < 0 ? r + period : r;
+}
+
 SignalComponent tone(Kind kind, double f, double level) {
     SignalComponent c;
     c.kind = kind;
@@ -113,8 +133,8 @@ class Parser {
         std::string key = lower(w[0]);
         if (key == "oscillator" || key == "j2" || key == "j4") {
             double hz;
-            if (w.size() != 2 || !number(w[1], hz) || hz <= 0 || hz > 1e9)
-                return key + " needs one clock rate in Hz (0 < rate <= 1e9)";
+            if (w.size() != 2 || !number(w[1], hz) || hz < kMinClockHz || hz > kMaxClockHz)
+                return key + " needs one clock rate in Hz (1 <= rate <= 1e9)";
             (key == "oscillator" ? s_.clocks.oscillatorHz
              : key == "j2"       ? s_.clocks.j2Hz
                                  : s_.clocks.j4Hz) = hz;
@@ -143,12 +163,15 @@ class Parser {
             if (!integer(w[2], p.at) || p.at < 0) return "synci at needs a clock >= 0";
             if (w.size() == 4 && (!integer(w[3], p.width) || p.width < 1))
                 return "synci at: the width is a number of clocks >= 1";
+            if (p.width > SyncInPattern::kNever - p.at)
+                return "synci at: the pulse runs past the last clock (2^63 - 1)";
         } else if (a == "every" && w.size() >= 3 && w.size() <= 5) {
             p.kind = SyncInPattern::Kind::Every;
             if (!integer(w[2], p.every) || p.every < 2) return "synci every needs a period >= 2";
             if (w.size() >= 4 && !integer(w[3], p.phase)) return "synci every: bad phase";
             if (w.size() == 5 && (!integer(w[4], p.width) || p.width < 1 || p.width >= p.every))
                 return "synci every: the width is 1 to R - 1 clocks";
+            p.phase = phaseWithinPeriod(p.phase, p.every);
         } else {
             return kUsage;
         }
@@ -172,21 +195,28 @@ class Parser {
         if (key == "tone" || key == "ctone") {
             if (v.size() < 2 || v.size() > 3 || !numeric(0, v.size()))
                 return key + " needs: frequency level [phase]";
+            if (!frequencyInRange(v[0])) return key + " needs |frequency| <= 1e12 Hz";
+            if (v[1] > kMaxLevelDbfs) return key + " needs a level <= 100 dBFS";
             SignalComponent c = tone(key == "tone" ? Kind::Tone : Kind::ComplexTone, v[0], v[1]);
             if (v.size() == 3) c.phase = v[2];
             p.components.push_back(c);
         } else if (key == "noise") {
             if (v.size() != 1 || !numeric(0, 1)) return "noise needs: level";
+            if (v[0] > kMaxLevelDbfs) return "noise needs a level <= 100 dBFS";
             p.components.push_back(tone(Kind::Noise, 0, v[0]));
         } else if (key == "chirp") {
             if (v.size() != 4 || !numeric(0, 4) || v[2] <= 0)
                 return "chirp needs: f0 f1 period level (period > 0)";
+            if (!frequencyInRange(v[0]) || !frequencyInRange(v[1]))
+                return "chirp needs |f0| and |f1| <= 1e12 Hz";
+            if (v[3] > kMaxLevelDbfs) return "chirp needs a level <= 100 dBFS";
             SignalComponent c = tone(Kind::Chirp, v[0], v[3]);
             c.frequency1 = v[1];
             c.period = v[2];
             p.components.push_back(c);
         } else if (key == "dc") {
             if (v.size() != 1 || !numeric(0, 1)) return "dc needs: value";
+            if (std::fabs(v[0]) > kMaxValue) return "dc needs |value| <= 1e6";
             SignalComponent c;
             c.kind = Kind::Dc;
             c.value = v[0];
@@ -195,6 +225,7 @@ class Parser {
             std::int64_t every;
             if (w.size() != 3 || !integer(w[1], every) || every < 1 || !numeric(1, 1))
                 return "impulse needs: period-in-clocks value";
+            if (std::fabs(v[1]) > kMaxValue) return "impulse needs |value| <= 1e6";
             SignalComponent c;
             c.kind = Kind::Impulse;
             c.every = every;
@@ -251,9 +282,11 @@ class Parser {
             e.kind = EniPattern::Kind::Every;
             if (!integer(w[2], e.every) || e.every < 1) return "eni every needs a period >= 1";
             if (w.size() == 4 && !integer(w[3], e.phase)) return "eni every: bad phase";
+            e.phase = phaseWithinPeriod(e.phase, e.every);
         } else if (a == "rate" && w.size() == 3) {
             e.kind = EniPattern::Kind::Rate;
-            if (!number(w[2], e.rate) || e.rate < 0) return "eni rate needs a rate in Hz";
+            if (!number(w[2], e.rate) || e.rate < 0 || e.rate > kMaxFrequencyHz)
+                return "eni rate needs a rate in Hz (0 to 1e12)";
         } else {
             return "eni needs: always, off, every R [phase] or rate Hz";
         }

@@ -28,7 +28,7 @@ struct EniPattern {
     enum class Kind { Always, Off, Every, Rate };
     Kind kind = Kind::Always;
     std::int64_t every = 1;
-    std::int64_t phase = 0;
+    std::int64_t phase = 0;  // Every: 0..every-1 as read (the same clocks as the file's phase)
     double rate = 0;
 };
 
@@ -61,6 +61,8 @@ SignalSettings defaultSignalSettings();
 
 // Parses the text of a settings file. On a bad line returns false with
 // `error` naming the line ("line N: ...") and leaves `out` untouched.
+// Frequencies, levels, values and clock rates out of the bounds that keep
+// the generators' arithmetic finite are bad lines.
 bool parseSignalSettings(const std::string& text, SignalSettings& out, std::string& error);
 
 // Reads a settings file. A missing file is not an error: `out` keeps the

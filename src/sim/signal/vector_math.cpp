@@ -13,7 +13,8 @@ namespace qrx::sim {
 
 std::uint16_t encodeFixed(double s) {
     // Inside the range the floor is taken by truncation (exact there);
-    // outside it, and for NaN, with floor().
+    // outside it with floor(). NaN (a sample that is no number) gives 0:
+    // casting it would be undefined.
     double v = s * 32768.0 + 0.5;
     if (v > -40000.0 && v < 40000.0) {
         std::int32_t r = static_cast<std::int32_t>(v);
@@ -23,6 +24,7 @@ std::uint16_t encodeFixed(double s) {
         return static_cast<std::uint16_t>(r);
     }
     double r = std::floor(v);
+    if (std::isnan(r)) return 0;
     if (r > 32767.0) r = 32767.0;
     if (r < -32768.0) r = -32768.0;
     return static_cast<std::uint16_t>(static_cast<std::int32_t>(r));

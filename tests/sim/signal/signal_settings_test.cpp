@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 namespace qrx::sim {
 namespace {
@@ -71,9 +73,25 @@ TEST(SignalSettings, BadLinesAreNamedAndChangeNothing) {
         {"[BOARD]\ncarrier_offset 1 2 3\n",
          "line 2: carrier_offset needs four integers, one per channel"},
         {"[BOARD]\noscillator 0\n",
-         "line 2: oscillator needs one clock rate in Hz (0 < rate <= 1e9)"},
+         "line 2: oscillator needs one clock rate in Hz (1 <= rate <= 1e9)"},
         {"[AIN]\nwobble 3\n", "line 2: unknown setting 'wobble'"},
         {"[AIN]\nchirp 0 1e6 0 -6\n", "line 2: chirp needs: f0 f1 period level (period > 0)"},
+        // Values whose phases, times or sums would overflow to infinity and
+        // give samples that are no number (the first found by fuzzing).
+        {"; every,kindy,kind of  sees\n[BIN]\nctone -1e308 -1; eve0 of  sees\n",
+         "line 3: ctone needs |frequency| <= 1e12 Hz"},
+        {"[AIN]\ntone 1.0000001e12 -6\n", "line 2: tone needs |frequency| <= 1e12 Hz"},
+        {"[AIN]\ntone 1e6 101\n", "line 2: tone needs a level <= 100 dBFS"},
+        {"[AIN]\nnoise 1e300\n", "line 2: noise needs a level <= 100 dBFS"},
+        {"[AIN]\nchirp 0 -2e12 1 -6\n", "line 2: chirp needs |f0| and |f1| <= 1e12 Hz"},
+        {"[AIN]\nchirp 1e308 0 1 -6\n", "line 2: chirp needs |f0| and |f1| <= 1e12 Hz"},
+        {"[AIN]\nchirp 0 1e6 1 1e3\n", "line 2: chirp needs a level <= 100 dBFS"},
+        {"[AIN]\ndc 1e308\n", "line 2: dc needs |value| <= 1e6"},
+        {"[AIN]\nimpulse 5 -1e308\n", "line 2: impulse needs |value| <= 1e6"},
+        {"[AIN]\neni rate 1e13\n", "line 2: eni rate needs a rate in Hz (0 to 1e12)"},
+        {"[BOARD]\nj4 1e-300\n", "line 2: j4 needs one clock rate in Hz (1 <= rate <= 1e9)"},
+        {"[BOARD]\nsynci at 9223372036854775807\n",
+         "line 2: synci at: the pulse runs past the last clock (2^63 - 1)"},
     };
     for (const auto& c : cases) {
         SignalSettings s = defaultSignalSettings();
@@ -81,6 +99,57 @@ TEST(SignalSettings, BadLinesAreNamedAndChangeNothing) {
         EXPECT_FALSE(parseSignalSettings(c.text, s, error)) << c.text;
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(s.ports[0].components.size(), 2u);  // still the defaults
+    }
+}
+
+TEST(SignalSettings, ValuesAtTheBoundsAreRead) {
+    const char* text =
+        "[AIN]\n"
+        "tone -1e12 100 1e300\n"
+        "chirp 1e12 -1e12 1e300 -1e300\n"
+        "dc -1e6\n"
+        "impulse 1 1e6\n"
+        "eni rate 1e12\n"
+        "[BOARD]\n"
+        "oscillator 1 ; j2 1e9\n"
+        "synci at 9223372036854775806\n";
+    SignalSettings s;
+    std::string error;
+    ASSERT_TRUE(parseSignalSettings(text, s, error)) << error;
+    ASSERT_EQ(s.ports[0].components.size(), 4u);
+    EXPECT_EQ(s.ports[0].components[0].frequency, -1e12);
+    EXPECT_EQ(s.ports[0].components[1].frequency1, -1e12);
+    EXPECT_EQ(s.ports[0].eni.rate, 1e12);
+    EXPECT_EQ(s.clocks.oscillatorHz, 1);
+    EXPECT_EQ(s.syncIn.at, 9223372036854775806);
+}
+
+// "every R PHASE" keeps its clocks with the phase taken within the period,
+// so clock - phase cannot overflow for the most negative phase. ENI every R,
+// SyncI every R + 1.
+TEST(SignalSettings, PatternPhasesAreTakenWithinTheirPeriod) {
+    const struct {
+        const char* phase;
+        std::int64_t period;
+        std::int64_t eniPhase;
+        std::int64_t syncPhase;
+    } cases[] = {
+        {"1", 4, 1, 1},
+        {"-3", 4, 1, 2},
+        {"9", 4, 1, 4},
+        {"-9223372036854775808", 3, 1, 0},
+        {"9223372036854775807", 10, 7, 7},
+        {"0", 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::string text = "[AIN]\neni every " + std::to_string(c.period) + " " + c.phase +
+                           "\n[BOARD]\nsynci every " + std::to_string(c.period + 1) + " " +
+                           c.phase + "\n";
+        SignalSettings s;
+        std::string error;
+        ASSERT_TRUE(parseSignalSettings(text, s, error)) << text << error;
+        EXPECT_EQ(s.ports[0].eni.phase, c.eniPhase) << text;
+        EXPECT_EQ(s.syncIn.phase, c.syncPhase) << text;
     }
 }
 

@@ -200,6 +200,8 @@ TEST(VectorMath, EncodeFixedRoundsHalfUpAndSaturates) {
         {-1e300, 0x8000},
         {kInf, 0x7FFF},
         {-kInf, 0x8000},
+        {std::numeric_limits<double>::quiet_NaN(), 0x0000},
+        {-std::numeric_limits<double>::quiet_NaN(), 0x0000},
     };
     for (const auto& c : cases) EXPECT_EQ(encodeFixed(c.s), c.word) << std::hexfloat << c.s;
 }
