@@ -36,7 +36,21 @@ MemoryConsole& MemoryConsole::addFileCancel() {
     return *this;
 }
 
+MemoryConsole& MemoryConsole::addAction(std::function<void()> action) {
+    script_.push_back(Item{ItemKind::Action, {}, 0, std::move(action)});
+    return *this;
+}
+
+void MemoryConsole::runDueActions() {
+    while (!script_.empty() && script_.front().kind == ItemKind::Action) {
+        auto action = std::move(script_.front().action);
+        script_.pop_front();
+        action();
+    }
+}
+
 MemoryConsole::Item MemoryConsole::take(const char* wanted) {
+    runDueActions();
     if (script_.empty()) throw ConsoleInputEnded{};
     Item item = std::move(script_.front());
     script_.pop_front();

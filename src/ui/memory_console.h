@@ -10,6 +10,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ class MemoryConsole : public Console {
     MemoryConsole& addFileChoice(std::string path);
     // The operator cancels the next file chooser.
     MemoryConsole& addFileCancel();
+    // Something the operator does before the next input (e.g. frees a disk
+    // while a message waits): runs when the program next waits for input
+    // after the items before it were taken; until then no key is available.
+    MemoryConsole& addAction(std::function<void()> action);
     // When set, every message box consumes one scripted key or line (the
     // operator's acknowledgement); by default message boxes are only recorded.
     void setMessageBoxesWait(bool wait) { messageBoxesWait_ = wait; }
@@ -86,13 +91,15 @@ class MemoryConsole : public Console {
     void setTitle(std::string_view title) override { titles_.emplace_back(title); }
 
   private:
-    enum class ItemKind { Line, Key, FileChoice, FileCancel };
+    enum class ItemKind { Line, Key, FileChoice, FileCancel, Action };
     struct Item {
         ItemKind kind;
         std::string text;
         int key = 0;
+        std::function<void()> action;
     };
     Item take(const char* wanted);
+    void runDueActions();
 
     CellGrid grid_;
     std::deque<Item> script_;

@@ -154,5 +154,26 @@ TEST_F(RunDisplayReadoutTest, UnwritableMeasurementsFileAsksAgainFromTheNextBloc
     EXPECT_TRUE(std::filesystem::exists(directory / "spectrum.dat"));
 }
 
+TEST_F(RunDisplayReadoutTest, ReadoutDrawnWholeAfterTheOutputDatMessage) {
+    programDefaults(1, 888);
+    // output.dat cannot be replaced while a directory is in its place.
+    std::filesystem::create_directories(directory / "output.dat" / "in-the-way");
+    // S after the first frame, whose readout is drawn; while the message
+    // printed over it waits, the way is cleared; a key, and the next block
+    // saves.
+    console.addAction([&] { std::filesystem::remove_all(directory / "output.dat"); });
+    console.addKey(' ');
+    run({'S', 0, 0});
+    SCOPED_TRACE(console.dump());
+    EXPECT_TRUE(console.scriptEmpty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(directory / "output.dat"));
+    EXPECT_TRUE(std::filesystem::exists(directory / "measurements.txt"));
+    // The readout is whole again, the message's text gone from it.
+    EXPECT_EQ(console.dump().find("Could not open file."), std::string::npos);
+    EXPECT_EQ(value("Output"), "Output D");
+    EXPECT_EQ(value("Span"), "1083333.3 Hz");
+    EXPECT_NEAR(number(value("Peak level")), -8.82, 0.05);
+}
+
 }  // namespace
 }  // namespace qrx
