@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "app/config_set_commands.h"
 #include "app/main_menu.h"
@@ -12,6 +13,7 @@
 #include "board/program_board.h"
 #include "config/channel_file.h"
 #include "config/common_file.h"
+#include "config/config_set.h"
 #include "config/config_set_paths.h"
 #include "diag/test_menu.h"
 #include "measure/data_capture.h"
@@ -197,9 +199,15 @@ void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devic
     state.common.boardSelect = 0;
 
     const std::string path = withoutExtension(configName);
+    // A name none of whose files exists starts a new set: five "could not
+    // open" waits would tell nothing more and would eat a script's lines.
+    // A set with only some files missing still says which.
+    const bool newSet = !path.empty() && !anyConfigurationFileExists(path);
+    const std::string loadFrom = newSet ? std::string() : path;
     for (int channel = 0; channel < kChannelCount; ++channel)
-        loadChannelFile(console, state.channels[static_cast<std::size_t>(channel)], path, channel);
-    loadCommonFile(console, state.common, path);
+        loadChannelFile(console, state.channels[static_cast<std::size_t>(channel)], loadFrom,
+                        channel);
+    loadCommonFile(console, state.common, loadFrom);
 
     fillChannelLowerLimits(state.channelLower);
     fillChannelUpperLimits(state.channelUpper);
@@ -210,6 +218,10 @@ void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devic
     // Kept without extension, so every use names the set's files alike.
     state.configName = path.empty() ? "default" : path;
     markConfigurationSaved(state);
+    state.statusRow.clear();
+    if (newSet)
+        state.statusRow =
+            "New set with the defaults (none of its files exists): " + baseNameOf(path);
     state.exitFlag = false;
     state.stateCode = kMainMenuCode;
 }
@@ -227,8 +239,15 @@ int mainLoop(Console& console, MainLoopDevices& devices, const std::string& conf
     const std::string workingDir = std::filesystem::current_path(ec).string();
     auto state = std::make_unique<ProgramState>();
     startMainLoop(*state, console, devices, configName, workingDir);
-    state->statusRow = startUpNote;
-    while (!state->exitFlag) runMainLoopPass(*state, console, devices);
+    // One note per showing of the status row: the start-up note waits for
+    // the next main menu when the set's own note comes first.
+    std::string laterNote = startUpNote;
+    if (state->statusRow.empty()) state->statusRow = std::exchange(laterNote, {});
+    while (!state->exitFlag) {
+        runMainLoopPass(*state, console, devices);
+        if (!laterNote.empty() && state->statusRow.empty() && state->stateCode == kMainMenuCode)
+            state->statusRow = std::exchange(laterNote, {});
+    }
     console.clearScreen();
     return 0;
 }

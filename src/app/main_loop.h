@@ -28,7 +28,9 @@ struct MainLoopDevices {
 
 // The start of the main loop: defaults, the set named by `configName` (an
 // extension is dropped; empty means none), bounds, "default" as the name
-// when none was given. `workingDir` is the start-up directory.
+// when none was given. A name none of whose five files exists starts a new
+// set with the defaults under that name, without a message box; the status
+// row says so. `workingDir` is the start-up directory.
 void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devices,
                    const std::string& configName, const std::string& workingDir);
 
@@ -37,7 +39,8 @@ void runMainLoopPass(ProgramState& state, Console& console, MainLoopDevices& dev
 
 // Runs from the start to Exit; clears the screen and returns exit code 0.
 // ConsoleInputEnded and ProgramExit pass through to the caller.
-// `startUpNote` goes on the first main menu's status row.
+// `startUpNote` goes on the first main menu's status row (the next one when
+// the new set's note takes the first).
 int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName,
              const std::string& startUpNote = {});
 

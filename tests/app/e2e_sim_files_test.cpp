@@ -23,10 +23,10 @@ class SimFiles : public EndToEndLineMode {
         std::ofstream(dir_ / "qrx-sim.ini") << "[BOARD]\noscillator 1e6\n" << boardLines;
     }
 
-    // A new set of the defaults (a key for each file not found), saved and
-    // computed: rx.top, rx.0-3 and the register value files rx.r0-.r3, rx.rtp.
+    // A new set of the defaults, saved and computed: rx.top, rx.0-3 and the
+    // register value files rx.r0-.r3, rx.rtp.
     void computeDefaultSet() {
-        ProgramRun r = run("--board=sim rx", "\n\n\n\n\n9\n\n10\n\n20\n");
+        ProgramRun r = run("--board=sim rx", "9\n\n10\n20\n");
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_FALSE(fileText("rx.rtp").empty());
     }

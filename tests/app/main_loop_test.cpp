@@ -159,6 +159,64 @@ TEST_F(MainLoopTest, StartLoadsTheNamedSetWithoutItsExtension) {
     EXPECT_EQ(console.titles().front(), "QRX74310 Eval Board Console - LPT 1 (0x378) - rx1");
 }
 
+// A name none of whose files exists is a new set: defaults under that name,
+// no key waits, one note on the first main menu. With some files there the
+// missing ones are still reported, each with its wait.
+TEST_F(MainLoopTest, StartWithANewSetNameWaitsForNoKey) {
+    CommonConfig common = commonDefaults();
+    common.targetDevice = 0;
+    ASSERT_EQ(saveCommonFile(console, common, dir.path("half")), 0);
+    struct Case {
+        const char* name;
+        int keyWaits;
+        bool noted;
+        std::int16_t targetDevice;
+    };
+    const Case cases[] = {
+        {"fresh", 0, true, commonDefaults().targetDevice},
+        {"half", kChannelCount, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryConsole script;
+        for (int i = 0; i < c.keyWaits; ++i) script.addLine("");
+        state = ProgramState{};
+        state.channels[1].cicDecimation = 7;
+        startMainLoop(state, script, devices, dir.path(c.name), dir.path());
+        EXPECT_TRUE(script.scriptEmpty());
+        for (int n = 0; n < 4; ++n) EXPECT_EQ(state.channels[n], channelDefaults(n)) << n;
+        EXPECT_EQ(state.common.targetDevice, c.targetDevice);
+        EXPECT_EQ(state.configName, dir.path(c.name));
+        EXPECT_FALSE(hasUnsavedChanges(state));
+
+        script.addLine("20");
+        runMainLoopPass(state, script, devices);
+        const std::string row = script.text(1, Console::kRows - 1, 79);
+        EXPECT_EQ(row.find("New set") != std::string::npos, c.noted) << row;
+        EXPECT_EQ(row.find(c.name) != std::string::npos, c.noted) << row;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("fresh.top")));
+    }
+}
+
+// Both notes are shown, one per main menu: the new set's first.
+TEST_F(MainLoopTest, StartUpNoteFollowsTheNewSetsNote) {
+    struct Case {
+        std::vector<std::string> script;  // ends while a main menu waits
+        const char* row;
+    };
+    const Case cases[] = {
+        {{}, "New set with the defaults"},
+        {{"7", ""}, "No display: picture.png"},  // Copy Channel, left at once
+    };
+    for (const Case& c : cases) {
+        MemoryConsole script;
+        for (const std::string& line : c.script) script.addLine(line);
+        EXPECT_THROW(mainLoop(script, devices, dir.path("fresh"), "No display: picture.png"),
+                     ConsoleInputEnded);
+        EXPECT_EQ(script.text(1, Console::kRows - 1, static_cast<int>(std::strlen(c.row))), c.row);
+    }
+}
+
 TEST_F(MainLoopTest, ChannelMenusLeadBackToTheirChannel) {
     start();
     console.addLines({"5", "3", "0", "0", "20"});
