@@ -21,6 +21,7 @@ configure_file(packaging/debian/postrm.in ${CMAKE_BINARY_DIR}/packaging/debian/p
 install(TARGETS qrx-eval RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/packaging/60-qrx-eval.rules DESTINATION ${QRX_UDEV_RULES_DIR})
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The man page names the installed files, so it is written at install time,
 # when the prefix is known (cpack installs under /usr whatever was configured).
 install(CODE "

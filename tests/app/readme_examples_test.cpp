@@ -1,0 +1,160 @@
+// The README's examples run as printed. Every line of a `sh` block that runs
+// the program (its first word is qrx-eval, or it pipes into qrx-eval) is an
+// example; they run one after the other through sh in one fresh folder that
+// holds a copy of examples/, with the built program first on the PATH, as a
+// reader who follows the README would run them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/line_mode_run.h"
+
+namespace qrx {
+namespace {
+
+const fs::path kRepository = fs::path(QRX_TEST_DATA_DIR) / ".." / "..";
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The line without its shell comment and trailing blanks.
+std::string withoutComment(const std::string& line) {
+    char quote = 0;
+    std::size_t end = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '#' && (i == 0 || line[i - 1] == ' ')) {
+            end = i;
+            break;
+        }
+    }
+    std::string out = line.substr(0, end);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The lines of every fenced block of `language`, in order.
+std::vector<std::string> blockLines(const std::string& markdown, const std::string& language) {
+    std::vector<std::string> lines;
+    std::istringstream in(markdown);
+    bool inside = false;
+    bool wanted = false;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, 3, "```") == 0) {
+            wanted = !inside && line.substr(first + 3) == language;
+            inside = !inside;
+            continue;
+        }
+        if (inside && wanted) lines.push_back(line.substr(std::min(first, line.size())));
+    }
+    return lines;
+}
+
+std::vector<std::string> programExamples(const std::string& readme) {
+    std::vector<std::string> commands;
+    for (const std::string& line : blockLines(readme, "sh")) {
+        const std::string command = withoutComment(line);
+        if (command.starts_with("qrx-eval ") || command.find("| qrx-eval ") != std::string::npos)
+            commands.push_back(command);
+    }
+    return commands;
+}
+
+struct Example {
+    const char* command;
+    int status;
+    std::vector<std::string> writes;  // files the README says it writes
+};
+
+// What the README promises for each of its examples, in its order.
+const std::vector<Example>& promised() {
+    static const std::vector<Example> examples = {
+        {"printf '10\\n20\\n' | qrx-eval --board=sim my-set",
+         0,
+         {"my-set.r0", "my-set.r1", "my-set.r2", "my-set.r3", "my-set.rtp", "my-set.sta"}},
+        {"printf '9\\n\\n20\\n' | qrx-eval --board=sim my-set",
+         0,
+         {"my-set.top", "my-set.0", "my-set.1", "my-set.2", "my-set.3"}},
+        {"qrx-eval compute my-set",
+         0,
+         {"my-set.r0", "my-set.r1", "my-set.r2", "my-set.r3", "my-set.rtp", "my-set.sta"}},
+        {"qrx-eval --board=sim program my-set", 0, {}},
+        {"qrx-eval batch my-set", 0, {"my-set.bat"}},
+        {"printf '12\\n13\\ns\\n9\\n20\\n' | qrx-eval --board=sim my-set",
+         0,
+         {"output.dat", "spectrum.dat", "measurements.txt"}},
+        {"qrx-eval response my-set --channel 3", 0, {"my-set.3.resp.imp", "my-set.3.resp.png"}},
+        {"qrx-eval plot examples/lowpass.imp", 0, {"examples/lowpass.imp.png"}},
+        {"qrx-eval --board=sim --sim-signal=examples/qrx-sim.ini --sim-dump=chip.txt program "
+         "my-set",
+         0,
+         {"chip.txt"}},
+    };
+    return examples;
+}
+
+class ReadmeExamples : public EndToEndLineMode {
+  protected:
+    // `command` through sh in the test's folder; a hang ends after two minutes.
+    ProgramRun runShell(const std::string& command) {
+        std::ofstream(dir_ / "example.sh") << command << "\n";
+        const std::string supp = (kRepository / "tools" / "lsan.supp").string();
+        const std::string binDir = fs::path(QRX_BINARY).parent_path().string();
+        const std::string line = "cd '" + dir_.string() +
+                                 "' && env -u DISPLAY -u WAYLAND_DISPLAY PATH='" + binDir +
+                                 "':\"$PATH\" LSAN_OPTIONS=suppressions='" + supp +
+                                 "' timeout 120 sh example.sh < /dev/null > out 2> err";
+        const int status = std::system(line.c_str());
+        return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText("out"),
+                          fileText("err")};
+    }
+};
+
+TEST_F(ReadmeExamples, TheTableHoldsEveryExampleOfTheReadme) {
+    std::vector<std::string> listed;
+    for (const Example& e : promised()) listed.push_back(e.command);
+    EXPECT_EQ(programExamples(readText(kRepository / "README.md")), listed);
+}
+
+TEST_F(ReadmeExamples, RunAsPrintedInAFreshFolder) {
+    fs::copy(kRepository / "examples", dir_ / "examples");
+    for (const Example& e : promised()) {
+        SCOPED_TRACE(e.command);
+        for (const std::string& name : e.writes) fs::remove(dir_ / name);
+        const ProgramRun r = runShell(e.command);
+        EXPECT_EQ(r.status, e.status) << r.err;
+        for (const std::string& name : e.writes) {
+            std::error_code ec;
+            EXPECT_GT(fs::file_size(dir_ / name, ec), 0u) << name;
+        }
+        // A missing file or a signal file the simulator refused would still
+        // end with status 0.
+        EXPECT_EQ(r.err.find("COULD NOT OPEN"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("COULD NOT OPEN"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err.find("using the default input signals"), std::string::npos) << r.err;
+    }
+}
+
+// The signal file the README shows is the one shipped in examples/.
+TEST_F(ReadmeExamples, TheSignalFileShownIsTheShippedOne) {
+    std::string shown;
+    for (const std::string& line : blockLines(readText(kRepository / "README.md"), "ini"))
+        shown += line + "\n";
+    EXPECT_EQ(shown, readText(kRepository / "examples" / "qrx-sim.ini"));
+}
+
+}  // namespace
+}  // namespace qrx
