@@ -4,6 +4,7 @@
 // tell when they do not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -199,6 +200,63 @@ TEST_F(SettingsAndResults, SharedOutputPinsAndAgcGainsAreWarnedOf) {
                          "WARNING:  Channel 2 minimum AGC gain (60 dB) is above its "
                          "maximum (40 dB)"))
         << r.err;
+}
+
+// Run and Display's readout, per displayed output: its centre frequency and
+// span at every print of the Output rows, in order.
+struct ShownOutput {
+    char output;
+    std::vector<double> centres;
+    std::vector<double> spans;
+};
+
+std::vector<ShownOutput> shownOutputs(const std::string& log) {
+    std::vector<ShownOutput> shown;
+    double value = 0;
+    char output = 0;
+    for (const std::string& line : lines(log)) {
+        if (std::sscanf(line.c_str(), "  Output Output %c", &output) == 1) {
+            shown.push_back({output, {}, {}});
+        } else if (shown.empty()) {
+            continue;
+        } else if (std::sscanf(line.c_str(), "  Centre frequency %lf", &value) == 1) {
+            shown.back().centres.push_back(value);
+        } else if (std::sscanf(line.c_str(), "  Span %lf", &value) == 1) {
+            shown.back().spans.push_back(value);
+        }
+    }
+    return shown;
+}
+
+// Channel 0 decimates twice as much as channel 3. Run and Display starts on
+// output D, steps its NCO, shows A and steps A's NCO, then shows D again.
+TEST_F(SettingsAndResults, SpanAndNcoStepFollowTheDisplayedOutput) {
+    const std::string script =
+        "3\n1\n12\n60\n0\n0\n"                                    // channel 0 CIC decimation 60
+        "10\n12\n13\n\n<right>\n\na\n\n<right>\n\nd\n\n9\n20\n";  // compute, program, run
+    ProgramRun r = run("--board=sim --sim-time=virtual", script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<ShownOutput> shown = shownOutputs(r.out);
+    ASSERT_EQ(shown.size(), 3u) << r.out;
+    EXPECT_EQ(std::string({shown[0].output, shown[1].output, shown[2].output}), "DAD");
+    for (const ShownOutput& s : shown) {
+        SCOPED_TRACE(s.output);
+        ASSERT_EQ(s.spans.size(), 1u);
+        ASSERT_FALSE(s.centres.empty());
+    }
+    // The span is the shown channel's output rate.
+    EXPECT_NEAR(shown[1].spans[0], shown[0].spans[0] / 2, 0.1);
+    EXPECT_EQ(shown[2].spans[0], shown[0].spans[0]);
+    // A step is a fixed part of the span of the channel it goes to, and it
+    // leaves the other channel's NCO where it was.
+    ASSERT_GE(shown[0].centres.size(), 2u);
+    ASSERT_GE(shown[1].centres.size(), 2u);
+    const double stepD = shown[0].centres.back() - shown[0].centres.front();
+    const double stepA = shown[1].centres.back() - shown[1].centres.front();
+    EXPECT_GT(stepD, 0);
+    EXPECT_NEAR(stepA, stepD / 2, 0.01);
+    EXPECT_EQ(shown[1].centres.front(), shown[0].centres.front());  // the same NCO word at start
+    EXPECT_EQ(shown[2].centres.front(), shown[0].centres.back());
 }
 
 TEST_F(SettingsAndResults, OutOfRangeEntriesSaturateBeforeTheBoundsApply) {
