@@ -96,7 +96,7 @@ class MemoryConsole : public Console {
         ItemKind kind;
         std::string text;
         int key = 0;
-        std::function<void()> action;
+        std::function<void()> action{};
     };
     Item take(const char* wanted);
     void runDueActions();

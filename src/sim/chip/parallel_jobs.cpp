@@ -18,10 +18,6 @@ constexpr auto kSpin = std::chrono::microseconds(50);
 // A helper that finishes this much later than the calling thread was not
 // running: the machine is busy with other work.
 constexpr auto kLateSlack = std::chrono::microseconds(200);
-// Late batches in a row before the batches run on the calling thread alone,
-// and for how many batches; then the helper is tried again.
-constexpr unsigned kLateBatchesBeforeSerial = 2;
-constexpr unsigned kSerialBatches = 256;
 
 // Spins on the core until the time is over; the clock is read only every
 // few rounds.
@@ -76,8 +72,7 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
         work();
         return;
     }
-    if (serialBatchesLeft_ > 0) {
-        --serialBatchesLeft_;
+    if (fallback_.serialNext()) {
         work();
         return;
     }
@@ -101,20 +96,9 @@ void ParallelJobs::run(Job job, void* context, unsigned count) {
     noteHelperLateness(SteadyClock::now() - ownDone, ownDone - start);
 }
 
-void ParallelJobs::noteHelperLateness(SteadyClock::duration waited,
-                                      SteadyClock::duration ownWork) {
-    // On a busy machine the helper loses the core in the middle of a job and
-    // the batch waits for a whole time slice of someone else; the batches
-    // then go faster on this thread alone. Which thread runs a job does not
-    // change its result.
-    if (waited > ownWork + kLateSlack) {
-        if (++lateBatches_ >= kLateBatchesBeforeSerial) {
-            lateBatches_ = 0;
-            serialBatchesLeft_ = kSerialBatches;
-        }
-    } else {
-        lateBatches_ = 0;
-    }
+void ParallelJobs::noteHelperLateness(SteadyClock::duration waited, SteadyClock::duration ownWork) {
+    // Which thread runs a job does not change its result.
+    fallback_.helperBatchDone(waited > ownWork + kLateSlack);
 }
 
 void ParallelJobs::helperLoop() {

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "sim/chip/serial_fallback.h"
+
 namespace qrx::sim {
 
 class ParallelJobs {
@@ -43,9 +45,7 @@ class ParallelJobs {
     void* context_ = nullptr;
     unsigned count_ = 0;
     std::atomic<unsigned> next_{0};
-    // Only the calling thread touches these.
-    unsigned lateBatches_ = 0;
-    unsigned serialBatchesLeft_ = 0;
+    SerialFallback fallback_;  // only the calling thread touches it
 };
 
 }  // namespace qrx::sim

@@ -91,7 +91,9 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     }
     ASSERT_EQ(at, kClocks);
     ASSERT_EQ(got.size(), expected.size());
-    if (!c.switchedOff) ASSERT_GT(expected.size(), 100u);
+    if (!c.switchedOff) {
+        ASSERT_GT(expected.size(), 100u);
+    }
     for (std::size_t j = 0; j < got.size(); ++j) {
         ASSERT_EQ(got[j].index, expected[j].index) << j;
         ASSERT_EQ(got[j].i, expected[j].i) << j;
@@ -107,7 +109,9 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
         ClockInputs in{word[k], exponent[k], eni[k] != 0, pn[k] != 0};
         bool formed = clocked.clock(cfg, in, i1, q1);
         ASSERT_EQ(formed, chunked.clock(cfg, in, i2, q2)) << k;
-        if (formed) ASSERT_EQ(i1, i2) << k;
+        if (formed) {
+            ASSERT_EQ(i1, i2) << k;
+        }
     }
 }
 
