@@ -369,10 +369,8 @@ void datapath::runInputItem(Console& console, ChannelConfig& ch, const ChannelLi
             ch.pnEnable = ch.pnLevel > kPnThreshold ? 1 : 0;
             return;
         case 7:
-            console.write(menu::format("Current Demultiplex Delay:   %i", ch.demuxDelay));
-            console.moveCursor(5, 7);
-            console.write(menu::format("Range is %i to %i", lo.demuxDelay, hi.demuxDelay));
-            menu::promptShortAt(console, 5, 9, ch.demuxDelay, lo.demuxDelay, hi.demuxDelay);
+            menu::promptShortInRange(console, "Current Demultiplex Delay:   ", ch.demuxDelay,
+                                     lo.demuxDelay, hi.demuxDelay);
             return;
         case 8:
             console.write(menu::format("Range is %+-10.8lg to %+-10.8lg ", lo.ncoCenterFrequency,

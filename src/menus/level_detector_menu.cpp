@@ -149,12 +149,8 @@ void runItem(Console& console, CommonConfig& c, const CommonLimits& lo, const Co
             numberFormatItem(console, c, lo, hi);
             return;
         case 4:
-            console.write(menu::format("Current Demultiplex Delay:   %i", c.detectorDemuxDelay));
-            console.moveCursor(5, 7);
-            console.write(
-                menu::format("Range is %i to %i", lo.detectorDemuxDelay, hi.detectorDemuxDelay));
-            menu::promptShortAt(console, 5, 9, c.detectorDemuxDelay, lo.detectorDemuxDelay,
-                                hi.detectorDemuxDelay);
+            menu::promptShortInRange(console, "Current Demultiplex Delay:   ", c.detectorDemuxDelay,
+                                     lo.detectorDemuxDelay, hi.detectorDemuxDelay);
             return;
         case 5: {
             static constexpr std::array<const char*, 2> list{"1 = Enabled", "0 = Disabled"};

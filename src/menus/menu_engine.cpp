@@ -66,6 +66,14 @@ void promptShortAt(Console& console, int column, int row, std::int16_t& field, s
     promptShort(console, field, lower, upper);
 }
 
+void promptShortInRange(Console& console, std::string_view label, std::int16_t& field,
+                        std::int16_t lower, std::int16_t upper) {
+    console.write(std::string(label) + std::to_string(field));
+    console.moveCursor(5, 7);
+    console.write(format("Range is %i to %i", lower, upper));
+    promptShortAt(console, 5, 9, field, lower, upper);
+}
+
 void promptLongAt(Console& console, int column, int row, std::int32_t& field, std::int32_t lower,
                   std::int32_t upper) {
     console.moveCursor(column, row);

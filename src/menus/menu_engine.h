@@ -67,6 +67,11 @@ void promptRealAt(Console& console, int column, int row, double& field, double l
 void promptHexShortAt(Console& console, int column, int row, std::int16_t& field,
                       std::int16_t lower, std::int16_t upper);
 
+// The item screen of a plain short value, from the cursor on: `label` and
+// the value, "Range is LOWER to UPPER" at (5, 7) and the prompt at (5, 9).
+void promptShortInRange(Console& console, std::string_view label, std::int16_t& field,
+                        std::int16_t lower, std::int16_t upper);
+
 // The loop all configuration menus share: draw, read, then hand the entry to
 // `onEntry`, which returns true when the menu is to end.
 void runMenu(Console& console, const std::function<MenuScreen()>& screen,

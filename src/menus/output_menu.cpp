@@ -171,10 +171,8 @@ void runItem(Console& console, ChannelConfig& ch, const ChannelLimits& lo, const
             return;
         }
         case 3:
-            console.write(menu::format("Current Output Delay:   %i", ch.outputDelay));
-            console.moveCursor(5, 7);
-            console.write(menu::format("Range is %i to %i", lo.outputDelay, hi.outputDelay));
-            menu::promptShortAt(console, 5, 9, ch.outputDelay, lo.outputDelay, hi.outputDelay);
+            menu::promptShortInRange(console, "Current Output Delay:   ", ch.outputDelay,
+                                     lo.outputDelay, hi.outputDelay);
             return;
         case 4: {
             static constexpr std::array<const char*, 2> list{"0 = dp/dt", "1 = phase"};
@@ -187,10 +185,8 @@ void runItem(Console& console, ChannelConfig& ch, const ChannelLimits& lo, const
         }
         case 5:
             // Edits the delay even while the menu shows it as n/a.
-            console.write(menu::format("Current dp/dt Delay:   %i", ch.dpdtDelay));
-            console.moveCursor(5, 7);
-            console.write(menu::format("Range is %i to %i", lo.dpdtDelay, hi.dpdtDelay));
-            menu::promptShortAt(console, 5, 9, ch.dpdtDelay, lo.dpdtDelay, hi.dpdtDelay);
+            menu::promptShortInRange(console, "Current dp/dt Delay:   ", ch.dpdtDelay, lo.dpdtDelay,
+                                     hi.dpdtDelay);
             return;
         case 6: {
             static constexpr std::array<const char*, 4> current{
