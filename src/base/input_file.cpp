@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace qrx {
@@ -25,8 +26,9 @@ std::string describeInputFileProblem(InputFileProblem problem, int error, std::s
     return error != 0 ? std::strerror(error) : "cannot be read";
 }
 
-InputFile InputFile::open(const std::string& path) {
+InputFile InputFile::open(const std::string& path, std::size_t maxBytes) {
     InputFile result;
+    result.maxBytes_ = maxBytes;
     const auto fail = [&result](InputFileProblem problem, int error) {
         result.problem_ = problem;
         result.error_ = error;
@@ -54,6 +56,10 @@ InputFile InputFile::open(const std::string& path) {
         ::close(fd);
         return fail(InputFileProblem::NotRegular, 0);
     }
+    if (static_cast<std::uintmax_t>(opened.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(InputFileProblem::TooLarge, 0);
+    }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* stream = ::fdopen(fd, "r");
     if (stream == nullptr) {
@@ -67,7 +73,7 @@ InputFile InputFile::open(const std::string& path) {
 
 std::optional<std::string> readInputFile(const std::string& path, std::size_t bound,
                                          InputFileProblem& problem, int& error) {
-    InputFile file = InputFile::open(path);
+    InputFile file = InputFile::open(path, bound);
     problem = file.problem();
     error = file.error();
     if (!file) return std::nullopt;

@@ -77,7 +77,7 @@ std::string baseOf(const std::string& set) {
 bool readCommon(Console& console, const std::string& base, CommonConfig& common,
                 std::ostream& messages, const char* command) {
     const std::string top = commonFileName(base);
-    InputFile file = InputFile::open(findFileIgnoringCase(top));
+    InputFile file = InputFile::open(findFileIgnoringCase(top), kTextInputBound);
     if (!file) {
         messages << "qrx-eval " << command << ": cannot read " << top << ": "
                  << file.describeProblem() << '\n';

@@ -1,8 +1,10 @@
 #include "board/fpga_load.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,9 +24,18 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void showCannotOpen(Console& console, const std::string& path) {
-    char text[1200];
+// Far above the bitstream of any FPGA such a board carries; a larger file is
+// refused before it is read (it would be shifted into the FPGA byte by byte).
+constexpr std::size_t kMaxBitstreamBytes = std::size_t{64} << 20;
+
+void showCannotOpen(Console& console, const std::string& path, const InputFile& file) {
+    char text[1400];
     std::snprintf(text, sizeof text, "Unable to open FPGA bitstream: %s\n", path.c_str());
+    if (file.problem() != InputFileProblem::Missing) {
+        const std::string why = file.describeProblem();
+        std::snprintf(text + std::strlen(text), sizeof text - std::strlen(text), "(%s)\n",
+                      why.c_str());
+    }
     console.messageBox(kCaption, text, MessageIcon::Error);
 }
 
@@ -80,9 +91,9 @@ void lptLoadFpga(LptTransport& lpt, Console& console, Clock& clock, const std::s
     clock.sleepMs(1);
 
     // Only a regular file: a device or FIFO would never end or never open.
-    InputFile file = InputFile::open(path);
+    InputFile file = InputFile::open(path, kMaxBitstreamBytes);
     if (!file) {
-        showCannotOpen(console, path);
+        showCannotOpen(console, path, file);
         return;
     }
     std::FILE* f = file.stream();
@@ -118,9 +129,9 @@ int usbLoadFpga(UsbTransport& usb, Console& console, Clock& clock, const std::st
     clock.sleepMs(100);
 
     // Only a regular file: a device or FIFO would never end or never open.
-    InputFile file = InputFile::open(path);
+    InputFile file = InputFile::open(path, kMaxBitstreamBytes);
     if (!file) {
-        showCannotOpen(console, path);
+        showCannotOpen(console, path, file);
         return 1;
     }
     std::FILE* f = file.stream();

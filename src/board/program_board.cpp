@@ -22,8 +22,10 @@ std::string channelName(const std::string& base, int n) {
     return base + ".r" + std::to_string(n);
 }
 
-void cannotOpen(Console& console, const std::string& path, const char* second) {
+void cannotOpen(Console& console, const std::string& path, const char* second,
+                const std::string& why) {
     console.print("COULD NOT OPEN FILE %s \n", path.c_str());
+    if (!why.empty()) console.print("    %s \n", why.c_str());
     console.print("%s", second);
     console.readKey();
 }
@@ -63,8 +65,9 @@ int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t por
                           RegisterImage& registerImage, const CommonConfig& common) {
     constexpr const char* kNotLoaded = "REGISTERS NOT LOADED.    PRESS A KEY \n";
     const std::string common_path = fileName(basePath, ".rtp");
-    if (!readCommonRegisterFile(common_path, registerImage)) {
-        cannotOpen(console, common_path, kNotLoaded);
+    std::string why;  // of a register value file that is there but not read
+    if (!readCommonRegisterFile(common_path, registerImage, &why)) {
+        cannotOpen(console, common_path, kNotLoaded, why);
         return 1;
     }
     ProgressLine progress(console, "Programming the board", kTotalWrites);
@@ -83,10 +86,10 @@ int programBoardFromFiles(Console& console, BoardAccess& board, std::int16_t por
 
     for (int n = 0; n < 4; ++n) {
         const std::string path = channelName(basePath, n);
-        const auto contents = readChannelRegisterFile(path, n, registerImage);
+        const auto contents = readChannelRegisterFile(path, n, registerImage, &why);
         if (!contents) {
             progress.finish();
-            cannotOpen(console, path, kNotLoaded);
+            cannotOpen(console, path, kNotLoaded, why);
             return 1;
         }
         failed |= board.writeChipRegister(port, select, channelAddress(n, 10),
@@ -141,7 +144,7 @@ int writeBatchFileFromFiles(Console& console, Clock& clock, std::int16_t port, s
                             kind == std::filesystem::file_type::regular;
         std::FILE* probe = usable ? std::fopen(batPath.c_str(), "a") : nullptr;
         if (!probe) {
-            cannotOpen(console, batPath, kPressKey);
+            cannotOpen(console, batPath, kPressKey, {});
             return 1;
         }
         std::fclose(probe);
@@ -164,9 +167,10 @@ int writeBatchFileFromFiles(Console& console, Clock& clock, std::int16_t port, s
     };
 
     const std::string commonPath = fileName(basePath, ".rtp");
-    if (!readCommonRegisterFile(commonPath, registerImage)) {
+    std::string why;
+    if (!readCommonRegisterFile(commonPath, registerImage, &why)) {
         save();
-        cannotOpen(console, commonPath, kPressKey);
+        cannotOpen(console, commonPath, kPressKey, why);
         return 1;
     }
     Writes first, table;
@@ -176,10 +180,10 @@ int writeBatchFileFromFiles(Console& console, Clock& clock, std::int16_t port, s
 
     for (int n = 0; n < 4; ++n) {
         const std::string path = channelName(basePath, n);
-        const auto contents = readChannelRegisterFile(path, n, registerImage);
+        const auto contents = readChannelRegisterFile(path, n, registerImage, &why);
         if (!contents) {
             save();
-            cannotOpen(console, path, kPressKey);
+            cannotOpen(console, path, kPressKey, why);
             return 1;
         }
         line(channelAddress(n, 10), registerImage[32 * n + 10] | 0x80000000u);

@@ -11,9 +11,13 @@ namespace qrx {
 namespace {
 
 // Only a regular file: a device such as /dev/zero has no line ends and
-// never ends, a FIFO with no writer never opens.
-InputFile openForReading(const std::string& path) {
-    return InputFile::open(findFileIgnoringCase(path));
+// never ends, a FIFO with no writer never opens. Nor a file larger than any
+// register value file: its lines would be read to the end.
+InputFile openForReading(const std::string& path, std::string* openProblem) {
+    InputFile file = InputFile::open(findFileIgnoringCase(path), kTextInputBound);
+    if (!file && openProblem != nullptr && file.problem() != InputFileProblem::Missing)
+        *openProblem = file.describeProblem();
+    return file;
 }
 
 // One line of at most 79 characters; the rest of a longer line is dropped
@@ -43,8 +47,9 @@ bool parseWord(const std::optional<std::string>& line, const char* format, ChipW
 
 }  // namespace
 
-bool readCommonRegisterFile(const std::string& path, std::array<std::uint32_t, 170>& image) {
-    InputFile f = openForReading(path);
+bool readCommonRegisterFile(const std::string& path, std::array<std::uint32_t, 170>& image,
+                            std::string* openProblem) {
+    InputFile f = openForReading(path, openProblem);
     if (!f) return false;
     for (int i = 0; i < kCommonFileLines; ++i) {
         ChipWord word;
@@ -54,8 +59,9 @@ bool readCommonRegisterFile(const std::string& path, std::array<std::uint32_t, 1
 }
 
 std::optional<ChannelFileContents> readChannelRegisterFile(const std::string& path, int channel,
-                                                           std::array<std::uint32_t, 170>& image) {
-    InputFile f = openForReading(path);
+                                                           std::array<std::uint32_t, 170>& image,
+                                                           std::string* openProblem) {
+    InputFile f = openForReading(path, openProblem);
     if (!f) return std::nullopt;
     constexpr const char* kFormat = " %hx %x ";
     const int base = 32 * channel;

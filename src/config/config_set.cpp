@@ -1,10 +1,9 @@
 #include "config/config_set.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "base/input_file.h"
 #include "config/channel_file.h"
 #include "config/common_file.h"
 #include "config/config_set_paths.h"
@@ -38,11 +37,9 @@ std::string configurationSetText(const std::array<ChannelConfig, kChannelCount>&
 namespace {
 
 std::optional<std::string> readSilently(const std::string& path) {
-    std::ifstream in(findFileIgnoringCase(path), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return std::nullopt;
-    return content;
+    InputFileProblem problem;
+    int error;
+    return readInputFile(findFileIgnoringCase(path), kTextInputBound, problem, error);
 }
 
 }  // namespace

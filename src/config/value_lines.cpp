@@ -170,13 +170,12 @@ void parseValueFile(std::string_view content, const std::vector<ValueLine>& line
 }
 
 std::optional<std::string> readConfigFile(const std::string& path) {
-    // Far beyond any file the program writes; a larger one, or one that is
-    // not a regular file (a device never ends, a FIFO may never open), is
-    // not a configuration file.
-    constexpr std::size_t kMaxSize = 1 << 20;
+    // A file larger than any the program writes, or one that is not a
+    // regular file (a device never ends, a FIFO may never open), is not a
+    // configuration file.
     InputFileProblem problem;
     int error;
-    return readInputFile(findFileIgnoringCase(path), kMaxSize, problem, error);
+    return readInputFile(findFileIgnoringCase(path), kTextInputBound, problem, error);
 }
 
 std::optional<std::string> readConfigFileOrReport(Console& console, const std::string& path) {

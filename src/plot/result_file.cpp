@@ -6,9 +6,10 @@
 #include <complex>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <sstream>
+
+#include "base/input_file.h"
 
 namespace qrx {
 
@@ -72,11 +73,19 @@ void tapResponse(const std::vector<double>& re, const std::vector<double>& im,
 }  // namespace
 
 std::optional<ResultFile> readResultFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in || std::filesystem::is_directory(path)) {
-        error = path + ": cannot be read";
+    // Far above any file the program writes (a whole capture is a few
+    // megabytes); a larger file, or one that is not a regular file, is
+    // refused before it is read.
+    constexpr std::size_t kMaxResultFileBytes = std::size_t{64} << 20;
+    InputFileProblem problem;
+    int readError;
+    const auto text = readInputFile(path, kMaxResultFileBytes, problem, readError);
+    if (!text) {
+        error = path + ": cannot be read (" +
+                describeInputFileProblem(problem, readError, kMaxResultFileBytes) + ")";
         return std::nullopt;
     }
+    std::istringstream in(*text);
     ResultFile file;
     file.path = path;
     std::string line;

@@ -27,7 +27,7 @@ bool reportListsErrors(const std::string& reportPath) {
 }
 
 bool readable(const std::string& path) {
-    return static_cast<bool>(InputFile::open(findFileIgnoringCase(path)));
+    return static_cast<bool>(InputFile::open(findFileIgnoringCase(path), kTextInputBound));
 }
 
 }  // namespace

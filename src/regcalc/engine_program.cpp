@@ -401,10 +401,13 @@ int buildFilterProgram(Console& console, const std::array<ChannelConfig, kChanne
 }
 
 int loadImportedProgram(Console& console, const std::string& path, ChannelRegisterImage& image) {
-    LinePieceReader reader(path);
+    // A program file is a few hundred lines: a larger file is refused before it is read.
+    LinePieceReader reader(path, kTextInputBound);
     if (!reader.isOpen()) {
         console.clearScreen();
         console.print("error opening file %s \n", path.c_str());
+        if (const std::string why = reader.openProblem(); !why.empty())
+            console.print("    %s \n", why.c_str());
         console.print("    PRESS A KEY \n");
         console.readKey();
         return 1;

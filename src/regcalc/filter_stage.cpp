@@ -110,8 +110,11 @@ std::string trimmed(std::string line) {
 
 bool readCoefficientFile(const std::string& path, CoefficientFile& file) {
     file = CoefficientFile{};
-    LinePieceReader reader(path);
-    if (!reader.isOpen()) return false;
+    LinePieceReader reader(path, kTextInputBound);
+    if (!reader.isOpen()) {
+        file.openProblem = reader.openProblem();
+        return false;
+    }
     std::string line;
     int lineNumber = 0;
     // A file without its header would lose its first taps there unnoticed.
@@ -151,7 +154,7 @@ int loadFilterStage(Console& console, FilterStage& stage, std::int16_t source,
         const std::string path = coefFilePath + ".imp";
         CoefficientFile file;
         if (!readCoefficientFile(path, file)) {
-            reportFileNotOpened(console, path);
+            reportFileNotOpened(console, path, file.openProblem);
             return 1;
         }
         classify(file, stage);
@@ -181,8 +184,9 @@ int loadFilterStage(Console& console, FilterStage& stage, std::int16_t source,
     return 0;
 }
 
-void reportFileNotOpened(Console& console, const std::string& path) {
+void reportFileNotOpened(Console& console, const std::string& path, const std::string& reason) {
     console.print("COULD NOT OPEN FILE %s \n", path.c_str());
+    if (!reason.empty()) console.print("    %s \n", reason.c_str());
     console.print("    PRESS A KEY \n");
     console.readKey();
 }

@@ -55,12 +55,15 @@ struct CoefficientFile {
     // A header line that reads as a number, no taps at all, a line after
     // the header that is not a number: each is named here, with the file.
     std::vector<std::string> warnings;
+    // Why a file that is there was not read ("larger than N bytes", ...).
+    std::string openProblem;
 };
 
 inline constexpr int kMaxImportedTaps = 255;
 
 // Reads the taps after the 7 header lines, up to the first line that is not
-// a number. False when the file cannot be opened.
+// a number. False when the file cannot be opened or is larger than any
+// coefficient file (kTextInputBound): nothing of it is read then.
 bool readCoefficientFile(const std::string& path, CoefficientFile& file);
 
 // Sets the tap-source fields of the stage for `source`; for an imported
@@ -71,7 +74,8 @@ int loadFilterStage(Console& console, FilterStage& stage, std::int16_t source,
                     const std::string& coefFilePath, CoefficientImage& image,
                     std::int16_t& coefCursor);
 
-// "COULD NOT OPEN FILE" with the path, then a key wait.
-void reportFileNotOpened(Console& console, const std::string& path);
+// "COULD NOT OPEN FILE" with the path, then a key wait. A reason other than
+// the file's absence ("larger than N bytes") goes on a line of its own.
+void reportFileNotOpened(Console& console, const std::string& path, const std::string& reason = {});
 
 }  // namespace qrx

@@ -37,8 +37,8 @@ bool appendFileAtomically(const std::string& path, std::string_view content) {
 }
 
 // Names stored on the desktop platform may differ from the file in case.
-LinePieceReader::LinePieceReader(const std::string& path)
-    : file_(InputFile::open(findFileIgnoringCase(path))) {}
+LinePieceReader::LinePieceReader(const std::string& path, std::size_t maxBytes)
+    : file_(InputFile::open(findFileIgnoringCase(path), maxBytes)) {}
 
 bool LinePieceReader::next(std::string& piece) {
     constexpr std::size_t kPieceLength = 79;

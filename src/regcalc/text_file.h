@@ -2,6 +2,7 @@
 // line reader the system's text formats are parsed with.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -21,14 +22,19 @@ bool appendFileAtomically(const std::string& path, std::string_view content);
 // as several pieces, each of which counts as a line. CR LF ends a line like
 // LF (files written on the desktop platform), so the CR takes no room in a
 // piece. A name that does not exist as given is looked up without regard to
-// case. Only a regular file is opened (base/input_file.h).
+// case. Only a regular file of at most maxBytes bytes is opened
+// (base/input_file.h).
 class LinePieceReader {
   public:
-    explicit LinePieceReader(const std::string& path);
+    LinePieceReader(const std::string& path, std::size_t maxBytes);
 
     bool isOpen() const { return static_cast<bool>(file_); }
-    // Why the file did not open ("not a regular file", ...).
-    std::string openProblem() const { return file_.describeProblem(); }
+    // Why a file that is there did not open ("not a regular file", "larger
+    // than N bytes", ...); empty when there is no such file.
+    std::string openProblem() const {
+        return file_.problem() == InputFileProblem::Missing ? std::string()
+                                                            : file_.describeProblem();
+    }
     // Next piece, line end included when it fits; false at end of file.
     bool next(std::string& piece);
 

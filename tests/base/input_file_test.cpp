@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -47,6 +48,23 @@ TEST(InputFile, OnlyRegularFilesWithinTheBoundAreRead) {
     }
     EXPECT_EQ(describeInputFileProblem(InputFileProblem::NotRegular), "not a regular file");
     EXPECT_EQ(describeInputFileProblem(InputFileProblem::TooLarge, 0, 3), "larger than 3 bytes");
+}
+
+// The size is looked at when the file is opened: a 2 GiB file (a hole, no
+// disk used) is refused by open, and so by readInputFile.
+TEST(InputFile, LargerThanTheBoundIsRefusedByItsSize) {
+    TempDir dir;
+    dir.write("huge", "abcd");
+    std::filesystem::resize_file(dir.path("huge"), std::uintmax_t{2} << 30);
+    InputFile file = InputFile::open(dir.path("huge"), 4);
+    EXPECT_FALSE(file);
+    EXPECT_EQ(file.problem(), InputFileProblem::TooLarge);
+    EXPECT_EQ(file.describeProblem(), "larger than 4 bytes");
+    EXPECT_TRUE(InputFile::open(dir.path("huge"), std::uintmax_t{2} << 30));
+    InputFileProblem problem = InputFileProblem::None;
+    int error = 0;
+    EXPECT_FALSE(readInputFile(dir.path("huge"), kTextInputBound, problem, error));
+    EXPECT_EQ(problem, InputFileProblem::TooLarge);
 }
 
 }  // namespace

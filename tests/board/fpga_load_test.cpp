@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,24 @@ TEST_F(FpgaLoadTest, MissingOrEmptyBitstreamIsReportedOverBothTransports) {
         EXPECT_EQ(boxes.messageBoxes()[0].caption, "FPGA Configuration Error");
         EXPECT_EQ(boxes.messageBoxes()[0].text, std::string(c.textStart) + path + "\n");
         EXPECT_FALSE(a.boardErrorLatch());
+        fs::remove(path);
+    }
+}
+
+// A file far larger than any bitstream is refused before a byte of it is
+// shifted: a good bitstream followed by a hole of 2 GiB (no disk used).
+TEST_F(FpgaLoadTest, HugeBitstreamIsRefusedBySizeOverBothTransports) {
+    for (std::int16_t port : {std::int16_t{888}, std::int16_t{0}}) {
+        SCOPED_TRACE(port);
+        MemoryConsole boxes;
+        BoardAccess a(boxes, clock, ports, usb);
+        const std::string path = bitstream(1000, 400);
+        fs::resize_file(path, std::uintmax_t{2} << 30);
+        a.loadFpga(port, path);
+        ASSERT_EQ(boxes.messageBoxes().size(), 1u) << boxes.messageBoxes()[1].caption;
+        EXPECT_EQ(boxes.messageBoxes()[0].caption, "FPGA Configuration Error");
+        EXPECT_EQ(boxes.messageBoxes()[0].text,
+                  "Unable to open FPGA bitstream: " + path + "\n(larger than 67108864 bytes)\n");
         fs::remove(path);
     }
 }

@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "base/input_file.h"
 #include "board_fixture.h"
 #include "config/common_config.h"
 #include "regcalc/register_files.h"
-#include "sim/chip/chip_model.h"
 #include "sim/board/sim_eval_board.h"
+#include "sim/chip/chip_model.h"
 
 namespace qrx::testing {
 namespace {
@@ -235,6 +237,36 @@ TEST_F(ProgramBoardTest, MissingCommonFileSendsNothing) {
     EXPECT_TRUE(fs::exists(base + ".bat"));
     EXPECT_EQ(fs::file_size(base + ".bat"), 0u);
     EXPECT_TRUE(console.scriptEmpty());
+}
+
+// A register value file larger than any the program writes is refused by its
+// size before it is read (a hole makes it 2 GiB without using the disk; its
+// lines would otherwise be read to the end), naming the file and the limit.
+TEST_F(ProgramBoardTest, HugeRegisterFilesAreRefused) {
+    const std::string limit = "    larger than " + std::to_string(kTextInputBound) + " bytes";
+    const struct {
+        const char* extension;
+        int channelsWritten;  // before the refused file; -1: nothing at all
+    } cases[] = {{".rtp", -1}, {".r2", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        writeSet({});
+        const std::string path = base + c.extension;
+        fs::resize_file(path, std::uintmax_t{2} << 30);
+        board.chipWrites.clear();
+        console.clearScreen();
+        console.addKey('x').addKey('y');
+        programBoard(console, access, kLpt1, 0, base, image, common(0));
+        if (c.channelsWritten < 0)
+            EXPECT_TRUE(board.chipWrites.empty());
+        else
+            EXPECT_EQ(board.chipWrites, expectedWrites({}, true, 0, c.channelsWritten));
+        const std::string shown = "COULD NOT OPEN FILE " + path + "\n" + limit + "\n";
+        EXPECT_NE(console.dump().find(shown), std::string::npos) << console.dump();
+        writeBatchFile(console, clock, kLpt1, 0, base, image);
+        EXPECT_TRUE(console.scriptEmpty());  // one key wait each
+        fs::remove(path);
+    }
 }
 
 TEST_F(ProgramBoardTest, UnreadableLinesKeepPreviousValues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,13 +57,20 @@ TEST(ResultFiles, UnreadableOrUnrecognisedFilesAreNamed) {
     // configuration file's numbered lines).
     dir.write("set.top",
               "Configuration File\n\n\n  1 6.5e+07\n  2 1\n  3 1\n  4 0\n  5 0\n  6 0\n  7 2\n");
-    for (const std::string name :
-         {"missing.imp", "short.imp", "words.imp", "empty.imp", "descending.imp", "set.top"}) {
+    // A good sweep with a hole that makes it 2 GiB (no disk used): refused
+    // by its size before it is read.
+    dir.write("huge.imp", kSevenComments + "0 -8.8\n10000 -9\n");
+    std::filesystem::resize_file(dir.path("huge.imp"), std::uintmax_t{2} << 30);
+    for (const std::string name : {"missing.imp", "short.imp", "words.imp", "empty.imp",
+                                   "descending.imp", "set.top", "huge.imp"}) {
         std::string error;
         EXPECT_FALSE(readResultFile(dir.path(name), error)) << name;
         EXPECT_NE(error.find(dir.path(name)), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+    std::string error;
+    readResultFile(dir.path("huge.imp"), error);
+    EXPECT_NE(error.find("larger than 67108864 bytes"), std::string::npos) << error;
 }
 
 TEST(PlotCommand, ErrorsGiveOneLineAndExitOne) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/input_file.h"
 #include "regcalc/engine_program.h"
 #include "regcalc/filter_stage.h"
 #include "regcalc/text_file.h"
@@ -21,7 +23,7 @@ using testing::impFile;
 using testing::TempDir;
 
 std::vector<std::string> piecesOf(const std::string& path) {
-    LinePieceReader reader(path);
+    LinePieceReader reader(path, kTextInputBound);
     std::vector<std::string> pieces;
     for (std::string piece; reader.next(piece);) pieces.push_back(piece);
     return pieces;
@@ -126,6 +128,57 @@ TEST(ImportedProgram, WhatIsNotARegularFileIsReportedAsNotOpened) {
         const std::string shown = "error opening file " + dir.path("prog.txt") + " ";
         EXPECT_EQ(console.text(1, 1, static_cast<int>(shown.size())), shown);
         EXPECT_TRUE(console.scriptEmpty());
+    }
+}
+
+// A file larger than any coefficient or program file is refused by its size
+// before it is read, naming the file and the limit. Each file starts as a
+// good one and is extended with a hole (no disk is used), so a file that
+// were read would be taken.
+TEST(InputFileSize, FilesAboveTheBoundAreRefusedUnread) {
+    const std::uintmax_t bound = kTextInputBound;
+    const std::string limit = "    larger than " + std::to_string(bound) + " bytes ";
+    struct Reader {
+        const char* name;
+        std::string file;
+        std::string content;
+        std::string firstLine;  // before the path
+        std::function<int(Console&, const std::string&)> load;
+    };
+    CoefficientImage coefficients{};
+    ChannelRegisterImage program{};
+    const std::vector<Reader> readers = {
+        {"CoefficientImport", "taps.imp", impFile({"0.5", "0.25"}), "COULD NOT OPEN FILE ",
+         [&](Console& console, const std::string& path) {
+             FilterStage stage;
+             std::int16_t cursor = 0;
+             return loadFilterStage(console, stage, kSourceImported,
+                                    path.substr(0, path.size() - 4), coefficients, cursor);
+         }},
+        {"FilterProgramImport", "prog.txt", "h1\nh2\nh3\n0x000 0x12\n", "error opening file ",
+         [&](Console& console, const std::string& path) {
+             return loadImportedProgram(console, path, program);
+         }},
+    };
+    const struct {
+        std::uintmax_t size;
+        bool refused;
+    } sizes[] = {{bound, false}, {bound + 1, true}, {std::uintmax_t{2} << 30, true}};
+    for (const Reader& r : readers) {
+        for (const auto& sz : sizes) {
+            SCOPED_TRACE(std::string(r.name) + " " + std::to_string(sz.size));
+            TempDir dir;
+            dir.write(r.file, r.content);
+            std::filesystem::resize_file(dir.path(r.file), sz.size);
+            MemoryConsole console;
+            console.addKey(' ');
+            EXPECT_EQ(r.load(console, dir.path(r.file)), sz.refused ? 1 : 0);
+            if (!sz.refused) continue;
+            const std::string shown = r.firstLine + dir.path(r.file) + " ";
+            EXPECT_EQ(console.text(1, 1, static_cast<int>(shown.size())), shown);
+            EXPECT_EQ(console.text(1, 2, static_cast<int>(limit.size())), limit);
+            EXPECT_TRUE(console.scriptEmpty());
+        }
     }
 }
 

@@ -364,14 +364,13 @@ bool loadSignalSettings(const std::string& path, SignalSettings& out, bool& foun
                         std::string& error) {
     // A settings file is a few hundred bytes; the bound keeps a wrong file
     // (or /dev/zero) from being read whole into memory.
-    constexpr std::size_t kMaxSize = 1 << 20;
     InputFileProblem problem;
     int readError;
-    auto text = readInputFile(path, kMaxSize, problem, readError);
+    auto text = readInputFile(path, kTextInputBound, problem, readError);
     found = problem != InputFileProblem::Missing;
     if (!found) return true;
     if (!text) {
-        error = path + ", " + describeInputFileProblem(problem, readError, kMaxSize);
+        error = path + ", " + describeInputFileProblem(problem, readError, kTextInputBound);
         return false;
     }
     std::string err;
