@@ -1,13 +1,18 @@
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
 #include <plplot/plplot.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 
 #include "plot/plot_figure.h"
+#include "plot/rgb_png.h"
 
 namespace qrx {
 
@@ -26,15 +31,27 @@ constexpr int kGridColour = 2;
 constexpr int kFirstCurveColour = 3;
 constexpr int kLegendBackground = 15;
 
-const char* deviceFor(PlotFormat format) {
-    switch (format) {
-        case PlotFormat::Svg:
-            return "svgcairo";
-        case PlotFormat::Pdf:
-            return "pdfcairo";
-        default:
-            return "pngcairo";
+// PLplot's second line style, which the legend shows: dashes and gaps of
+// 1 mm each, which come out as about 1.3 mm of ink and 0.7 mm of gap. In the
+// units of the surface: pixels of a PNG (PLplot's 72 per inch), points of a
+// PDF or SVG.
+constexpr double kMillimetre = 72.0 / 25.4;
+constexpr double kDashPattern[] = {1.3 * kMillimetre, 0.7 * kMillimetre};
+
+// Colour 0 is the background (white).
+void setColourMap() {
+    std::vector<PLINT> r{255, 0, 215}, g{255, 0, 215}, b{255, 0, 215};
+    for (const auto& c : kCurveColours) {
+        r.push_back(c.r);
+        g.push_back(c.g);
+        b.push_back(c.b);
     }
+    while (r.size() <= kLegendBackground) {
+        r.push_back(255);
+        g.push_back(255);
+        b.push_back(255);
+    }
+    plscmap0(r.data(), g.data(), b.data(), static_cast<PLINT>(r.size()));
 }
 
 struct Range {
@@ -62,7 +79,7 @@ struct Range {
     }
 };
 
-void drawPanel(const PlotPanel& panel) {
+void drawPanel(const PlotPanel& panel, cairo_t* context) {
     Range xr, yr;
     for (const auto& c : panel.curves) {
         for (double v : c.x) xr.add(v);
@@ -95,29 +112,34 @@ void drawPanel(const PlotPanel& panel) {
     std::vector<PLINT> opts, lineColours, lineStyles;
     std::vector<PLFLT> lineWidths;
     std::vector<const char*> texts;
+    auto colourOf = [](std::size_t i) {
+        return kFirstCurveColour + static_cast<PLINT>(i % (kLegendBackground - kFirstCurveColour));
+    };
+    auto widthOf = [](const PlotCurve& c) { return c.thick ? 2.5 : 1.2; };
     for (std::size_t i = 0; i < panel.curves.size(); ++i) {
         const PlotCurve& c = panel.curves[i];
-        const PLINT colour =
-            kFirstCurveColour + static_cast<PLINT>(i % (kLegendBackground - kFirstCurveColour));
-        const PLINT style = c.dashed ? 2 : 1;
-        const PLFLT width = c.thick ? 2.5 : 1.2;
-        plcol0(colour);
-        pllsty(style);
-        plwidth(width);
+        if (c.label.empty()) continue;
+        opts.push_back(PL_LEGEND_LINE);
+        lineColours.push_back(colourOf(i));
+        lineStyles.push_back(c.dashed ? 2 : 1);
+        lineWidths.push_back(widthOf(c));
+        texts.push_back(c.label.c_str());
+    }
+    // The first curve is the main one: drawn last, so no other covers it.
+    for (std::size_t i = panel.curves.size(); i-- > 0;) {
+        const PlotCurve& c = panel.curves[i];
+        plcol0(colourOf(i));
+        plwidth(widthOf(c));
+        // Cairo dashes the whole curve in one stroke; PLplot would stroke
+        // every dash apart, which took more time than all the rest.
+        if (c.dashed) cairo_set_dash(context, kDashPattern, 2, 0);
         std::vector<PLFLT> x(c.x.size()), y(c.y.size());
         for (std::size_t k = 0; k < x.size(); ++k) x[k] = c.x[k] / scale;
         std::copy(c.y.begin(), c.y.end(), y.begin());
         const auto n = static_cast<PLINT>(std::min(x.size(), y.size()));
         if (n > 0) plline(n, x.data(), y.data());
-        if (!c.label.empty()) {
-            opts.push_back(PL_LEGEND_LINE);
-            lineColours.push_back(colour);
-            lineStyles.push_back(style);
-            lineWidths.push_back(width);
-            texts.push_back(c.label.c_str());
-        }
+        cairo_set_dash(context, nullptr, 0, 0);
     }
-    pllsty(1);
     plwidth(1.0);
     if (!texts.empty()) {
         PLFLT w = 0, h = 0;
@@ -129,6 +151,27 @@ void drawPanel(const PlotPanel& panel) {
                  nullptr, lineColours.data(), lineStyles.data(), lineWidths.data(), nullptr,
                  nullptr, nullptr, nullptr);
     }
+}
+
+// Cairo keeps a pixel of an RGB24 surface as one native word 0x00RRGGBB.
+bool writeImageSurface(cairo_surface_t* surface, const std::string& path, std::string& error) {
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (data == nullptr) return false;
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width) * height);
+    std::uint8_t* out = rgb.data();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(stride) * y);
+        for (int x = 0; x < width; ++x) {
+            *out++ = static_cast<std::uint8_t>(row[x] >> 16);
+            *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+            *out++ = static_cast<std::uint8_t>(row[x]);
+        }
+    }
+    return writeRgbPng(path, width, height, rgb.data(), error);
 }
 
 }  // namespace
@@ -167,35 +210,71 @@ bool writePlot(const PlotFigure& figure, const std::string& path, std::string& e
     // Drawn into a file beside the target, renamed over it when complete.
     const std::string temporary = path + ".tmp" + std::to_string(::getpid()) +
                                   std::filesystem::path(path).extension().string();
+    // PLplot draws on a surface of ours: a PNG is encoded here, faster than
+    // cairo's own PNG output, and dashed curves are cairo's (see drawPanel).
+    cairo_surface_t* surface = nullptr;
+    switch (*format) {
+        case PlotFormat::Svg:
+            surface = cairo_svg_surface_create(temporary.c_str(), figure.width, figure.height);
+            break;
+        case PlotFormat::Pdf:
+            surface = cairo_pdf_surface_create(temporary.c_str(), figure.width, figure.height);
+            break;
+        case PlotFormat::Png:
+            surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, figure.width, figure.height);
+            break;
+    }
+    cairo_t* context = cairo_create(surface);
+    if (cairo_status(context) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(context);
+        cairo_surface_destroy(surface);
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        error = path + ": the picture could not be written";
+        return false;
+    }
+    cairo_set_source_rgb(context, 1, 1, 1);
+    cairo_paint(context);
     {
         std::lock_guard<std::mutex> hold(plplotLock);
         PLINT stream = 0;
         plmkstrm(&stream);
         if (stream < 0) {
+            cairo_destroy(context);
+            cairo_surface_destroy(surface);
+            std::error_code ec;
+            std::filesystem::remove(temporary, ec);
             error = "no free PLplot stream";
             return false;
         }
-        plsdev(deviceFor(*format));
-        plsfnam(temporary.c_str());
-        // Points for the vector formats; pixels for PNG.
+        plsdev("extcairo");
+        // Pixels for PNG, points for the vector formats.
         plspage(0, 0, figure.width, figure.height, 0, 0);
-        std::vector<PLINT> r{255, 0, 215}, g{255, 0, 215}, b{255, 0, 215};
-        for (const auto& c : kCurveColours) {
-            r.push_back(c.r);
-            g.push_back(c.g);
-            b.push_back(c.b);
-        }
-        while (r.size() <= kLegendBackground) {
-            r.push_back(255);
-            g.push_back(255);
-            b.push_back(255);
-        }
-        plscmap0(r.data(), g.data(), b.data(), static_cast<PLINT>(r.size()));
+        setColourMap();
         plssub(1, static_cast<PLINT>(figure.panels.size()));
         plinit();
+        pl_cmd(PLESC_DEVINIT, context);
+        // Cairo's quicker smoothing of lines: it looks the same on a plot
+        // and costs about half as much on curves of a few thousand points.
+        cairo_set_antialias(context, CAIRO_ANTIALIAS_FAST);
         plschr(0, figure.panels.size() > 2 ? 0.7 : 0.85);
-        for (const PlotPanel& panel : figure.panels) drawPanel(panel);
+        for (const PlotPanel& panel : figure.panels) drawPanel(panel, context);
         plend1();
+    }
+    cairo_destroy(context);
+    bool written = false;
+    if (*format == PlotFormat::Png) {
+        written = writeImageSurface(surface, temporary, error);
+    } else {
+        cairo_surface_finish(surface);
+        written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+    }
+    cairo_surface_destroy(surface);
+    if (!written) {
+        std::error_code ec;
+        std::filesystem::remove(temporary, ec);
+        if (error.empty()) error = path + ": the picture could not be written";
+        return false;
     }
     std::error_code ec;
     if (!std::filesystem::exists(temporary, ec) || std::filesystem::file_size(temporary, ec) == 0) {

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/temp_dir.h"
+#include "plot/plot_figure.h"
+#include "plot/rgb_png.h"
+#include "png_pixels.h"
+
+namespace qrx {
+namespace {
+
+using testing::TempDir;
+
+// How much of a pixel a colour covers when drawn over white, judged by the
+// channel in which the colour lies furthest from white.
+double coverage(const std::uint8_t* pixel, PlotColour colour) {
+    const int channel[3] = {colour.r, colour.g, colour.b};
+    const int furthest = static_cast<int>(std::min_element(channel, channel + 3) - channel);
+    return (255.0 - pixel[furthest]) / (255.0 - channel[furthest]);
+}
+
+// Dashed curves are dashed by the surface, not by PLplot: the dashes must
+// show, and must not spill over onto a solid curve drawn after them.
+TEST(PlotPicture, OnlyDashedCurvesAreDashed) {
+    TempDir dir;
+    PlotPanel panel;
+    panel.frequencyAxis = true;
+    panel.yMin = -40;
+    panel.yMax = 10;
+    const struct {
+        double level;
+        bool dashed;
+    } curves[] = {{-20, true}, {-30, false}, {-10, true}, {0, false}};
+    for (const auto& c : curves)
+        panel.curves.push_back({"", {0, 1e6}, {c.level, c.level}, c.dashed, false});
+    PlotFigure figure;
+    figure.panels.push_back(panel);
+    std::string error;
+    ASSERT_TRUE(writePlot(figure, dir.path("dashes.png"), error)) << error;
+    const auto picture = test::readRgbPng(dir.path("dashes.png"));
+    ASSERT_FALSE(picture.empty());
+
+    const int left = static_cast<int>(picture.width * 0.3);
+    const int right = static_cast<int>(picture.width * 0.7);
+    for (std::size_t i = 0; i < std::size(curves); ++i) {
+        const PlotColour colour = curveColour(i);
+        const double fromBottom =
+            kPanelViewport.bottom +
+            (kPanelViewport.top - kPanelViewport.bottom) * (curves[i].level + 40) / 50.0;
+        const int y = static_cast<int>(picture.height * (1 - fromBottom));
+        int inked = 0;
+        for (int x = left; x < right; ++x) {
+            // How much of the column's darkest pixel near the row the
+            // curve's colour covers, over white.
+            double cover = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                cover = std::max(cover, coverage(picture.at(x, y + dy), colour));
+            inked += cover > 0.5;
+        }
+        const double share = static_cast<double>(inked) / (right - left);
+        if (curves[i].dashed) {
+            EXPECT_GT(share, 0.3) << "curve " << i;
+            EXPECT_LT(share, 0.9) << "curve " << i;
+        } else {
+            EXPECT_EQ(inked, right - left) << "curve " << i;
+        }
+    }
+}
+
+// Rows of an odd width (no padding between them), each channel kept.
+TEST(RgbPng, PixelsReadBackAsWritten) {
+    TempDir dir;
+    const int width = 7, height = 3;
+    std::vector<std::uint8_t> rgb(3 * width * height);
+    for (std::size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<std::uint8_t>(k * 11 + 3);
+    std::string error;
+    ASSERT_TRUE(writeRgbPng(dir.path("p.png"), width, height, rgb.data(), error)) << error;
+    const auto picture = test::readRgbPng(dir.path("p.png"));
+    EXPECT_EQ(picture.width, width);
+    EXPECT_EQ(picture.height, height);
+    EXPECT_EQ(picture.rgb, rgb);
+}
+
+TEST(RgbPng, UnwritablePlaceIsNamed) {
+    TempDir dir;
+    const std::string path = dir.path("missing/p.png");
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    std::string error;
+    EXPECT_FALSE(writeRgbPng(path, 1, 1, pixel, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace qrx
