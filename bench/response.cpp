@@ -2,24 +2,27 @@
 // over the sweep's default grid (0 to 16.25 MHz in 10 kHz steps, 1626
 // points), with a resampler and interpolating halfbands on channel 1 so that
 // every kind of stage is evaluated. Reported: the whole command (set read,
-// register computation, four .imp files and four PNG pictures), and the
-// computation without the files.
+// register computation, four .imp files and four PNG pictures), the
+// computation without the files, and the four pictures alone.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/channel_config.h"
 #include "config/channel_file.h"
 #include "config/common_config.h"
 #include "config/common_file.h"
 #include "config/sweep_settings.h"
+#include "plot/plot_figure.h"
 #include "regcalc/register_files.h"
 #include "response/channel_model.h"
 #include "response/channel_response.h"
 #include "response/response_command.h"
+#include "response/response_report.h"
 #include "ui/memory_console.h"
 
 namespace {
@@ -74,5 +77,28 @@ void BM_ResponseComputation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResponseComputation)->Unit(benchmark::kMillisecond);
+
+void BM_ResponsePictures(benchmark::State& state) {
+    BenchSet set;
+    const qrx::SweepSettings sweep = qrx::initialSweepSettings(set.common);
+    const auto grid = qrx::sweepGrid(sweep.startFrequency, sweep.stopFrequency, sweep.stepSize);
+    qrx::MemoryConsole console;
+    const auto inputs =
+        qrx::responseInputs(qrx::computeSetImages(console, set.common, set.channels));
+    std::vector<qrx::PlotFigure> figures;
+    for (int n = 0; n < qrx::kChannelCount; ++n) {
+        const qrx::ChannelModel model = qrx::modelChannel(inputs, n);
+        figures.push_back(qrx::responseFigure("set", model, qrx::evaluateResponse(model, grid)));
+    }
+    const std::string picture = (fs::temp_directory_path() / "qrx-bench-response.png").string();
+    for (auto _ : state) {
+        for (const auto& figure : figures) {
+            std::string error;
+            if (!qrx::writePlot(figure, picture, error)) state.SkipWithError(error.c_str());
+        }
+    }
+    fs::remove(picture);
+}
+BENCHMARK(BM_ResponsePictures)->Unit(benchmark::kMillisecond);
 
 }  // namespace
