@@ -169,8 +169,13 @@ class FaultMatrixTest : public ::testing::Test {
 
     static Outcome run(Transport transport, const std::string& fault, const Command& command) {
         testing::TempDir dir;
-        for (const auto& entry : fs::directory_iterator(preparedSet(transport).path()))
-            fs::copy(entry.path(), dir.path(entry.path().filename().string()));
+        // With their times: a set file copied a clock tick after a register
+        // file would make Program Eval Board ask whether to compute first.
+        for (const auto& entry : fs::directory_iterator(preparedSet(transport).path())) {
+            const std::string copy = dir.path(entry.path().filename().string());
+            fs::copy(entry.path(), copy);
+            fs::last_write_time(copy, entry.last_write_time());
+        }
         const auto before = snapshot(dir.path());
 
         // The board runs on a slow clock: a command that waits out a
@@ -229,7 +234,7 @@ class FaultMatrixTest : public ::testing::Test {
 
         const auto after = snapshot(dir.path());
         static const std::set<std::string> kOutputs = {"data.imp", "sweep.imp", "sweep.png",
-                                                         "qrx-plot.png"};
+                                                       "qrx-plot.png"};
         for (const auto& [name, content] : after) {
             auto old = before.find(name);
             if (old == before.end()) {
@@ -314,9 +319,6 @@ TEST_P(FaultMatrix, EveryFault) {
                                  " / " + (fault.empty() ? "no fault" : fault) + " / " +
                                  command.name;
         SCOPED_TRACE(cell);
-        // Left out until understood: with a stuck data bit, Program Eval Board
-        // over USB sometimes asks for one key more than its script holds.
-        if (cell == "usb / stuck-data-bit:3 / program") continue;
         const Outcome out = run(transport, fault, command);
         EXPECT_EQ(out.inputProblem, "");
         EXPECT_EQ(normalized(out.captions), expectedCaptions(fault, transport, command));
