@@ -55,6 +55,13 @@ std::unique_ptr<DoubleBoard> makeDoubleBoard(const std::string& prefix,
     if (!cold.empty() && cold != "0" && cold != "1")
         stopWithMisuse(prefix.c_str(), prefix + "_COLD takes 0 or 1");
     options.cold = cold == "1";
+    if (const std::string hz = environmentValue(prefix + "_CLOCK"); !hz.empty()) {
+        char* end = nullptr;
+        const double rate = std::strtod(hz.c_str(), &end);
+        if (end == hz.c_str() || *end != '\0' || !(rate >= 1e3 && rate <= 1e9))
+            stopWithMisuse(prefix.c_str(), prefix + "_CLOCK takes a rate in Hz, 1e3 to 1e9");
+        options.signal.clocks = {rate, rate, rate};
+    }
     result->dumpPath = environmentValue(prefix + "_DUMP");
     result->board = sim::makeSimEvalBoard(result->clock, options);
     return result;

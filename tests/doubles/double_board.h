@@ -2,6 +2,8 @@
 // set up from environment variables with a common prefix:
 //   <PREFIX>_SIM_FAULTS  comma-separated fault names as --sim-fault takes them
 //   <PREFIX>_COLD=1      the board starts with its FPGA unconfigured
+//   <PREFIX>_CLOCK=HZ    the oscillator and both clock inputs (default 65 MHz):
+//                        a slow clock keeps a long command's chip work small
 //   <PREFIX>_DUMP=FILE   receives the chip's registers (register value file
 //                        lines) when the double is finished with the board
 // A mistake in these stops the process: a test must not pass on a board it

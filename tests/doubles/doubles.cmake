@@ -73,3 +73,18 @@ foreach(part usb:LibusbDoubleTest.ProgramLoads*:LibusbDoubleTest.Menus* usb_faul
   add_test(NAME hardware_paths_${name} COMMAND test_hardware_paths --gtest_filter=${filter})
   set_tests_properties(hardware_paths_${name} PROPERTIES TIMEOUT 900)
 endforeach()
+
+# The fault matrix in process over the program's libusb adapter: the
+# executable's run path names the double's directory, so the double is the
+# libusb-1.0.so.0 it loads.
+add_executable(test_usb_fault_matrix
+  ${PROJECT_SOURCE_DIR}/tests/hardware_paths/usb_fault_matrix/usb_fault_matrix_test.cpp)
+target_include_directories(test_usb_fault_matrix PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(test_usb_fault_matrix PRIVATE qrx_app GTest::gtest_main)
+target_compile_definitions(test_usb_fault_matrix PRIVATE
+  QRX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+add_dependencies(test_usb_fault_matrix qrx_libusb_double)
+set_target_properties(test_usb_fault_matrix PROPERTIES
+  BUILD_RPATH "$<TARGET_FILE_DIR:qrx_libusb_double>")
+add_test(NAME usb_fault_matrix COMMAND test_usb_fault_matrix)
+set_tests_properties(usb_fault_matrix PROPERTIES TIMEOUT 600)

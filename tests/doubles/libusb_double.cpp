@@ -28,7 +28,7 @@
 //                          from the start of the process; N defaults to 1.
 //   QRX_USB_DOUBLE_TRACE   file that receives one line per lifecycle event
 //                          (open, claim, release, close, exit)
-//   QRX_USB_DOUBLE_SIM_FAULTS, _COLD, _DUMP: see double_board.h; the
+//   QRX_USB_DOUBLE_SIM_FAULTS, _COLD, _CLOCK, _DUMP: see double_board.h; the
 //                          dump is of the last board that was claimed.
 #include <libusb.h>
 
