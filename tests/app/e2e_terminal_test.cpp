@@ -128,7 +128,7 @@ class EndToEndTerminal : public ::testing::Test {
                    << "echo \"qrx-exit=$status\"\n"
                    << "echo $status > exit\n"
                    << "stty -a > stty\n"
-                   << tmuxSelf << " wait-for -S done\n";
+                   << ": > ended\n";
         }
         tmux("new-session -d -x " + std::to_string(paneColumns_) + " -y " +
              std::to_string(paneRows_) + " -s e2e 'sh " + (dir_ / "run.sh").string() + "'");
@@ -171,10 +171,12 @@ class EndToEndTerminal : public ::testing::Test {
         }
         return rows;
     }
-    // Waits for the program to end; its exit status and terminal modes.
+    // Waits for the program to end (at most a minute); its exit status and
+    // terminal modes. The shell marks its end with a file: a tmux wait
+    // channel can miss the signal of a pane whose server is shutting down.
     void waitForEnd(std::string& status, std::string& modes) {
         stream_->waitFor({"qrx-exit="}, 0);
-        tmux("wait-for done");
+        for (int i = 0; i < 1200 && !fs::exists(dir_ / "ended"); ++i) ::usleep(50000);
         status = slurp(dir_ / "exit");
         modes = " " + slurp(dir_ / "stty");
     }
