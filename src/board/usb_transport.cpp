@@ -213,11 +213,19 @@ bool UsbTransport::checkBoard(int boardNumber) {
     return openBoard(boardNumber);
 }
 
+// A reply shorter or longer than the command's is a failed transfer too; shown
+// like the others, or the command would end as if it had worked.
+bool UsbTransport::replyLengthOk(std::size_t received, std::size_t expected, bool atLeast) {
+    if (atLeast ? received >= expected : received == expected) return true;
+    reportUsbError("Reply of wrong length");
+    return false;
+}
+
 bool UsbTransport::readStatusReply(const char* caption) {
     std::array<std::uint8_t, kPacketSize> reply{};
     std::size_t received = 0;
     if (!bulkRead(kPipeStatusIn, reply.data(), reply.size(), received)) return false;
-    if (received != 1) return false;
+    if (!replyLengthOk(received, 1)) return false;
     if (reply[0] != 0) {
         board_.showBoardError(caption);
         return false;
@@ -239,7 +247,7 @@ int UsbTransport::readBoardRegister(int reg, std::uint16_t& value) {
     std::array<std::uint8_t, kPacketSize> reply{};
     std::size_t received = 0;
     if (!bulkRead(kPipeDataIn, reply.data(), reply.size(), received)) return 1;
-    if (received != 3) return 1;
+    if (!replyLengthOk(received, 3)) return 1;
     if (reply[0] != 0) {
         board_.showBoardError("Port read error");
         return 1;
@@ -275,10 +283,11 @@ int UsbTransport::readChipRegisters(const std::uint16_t* addresses, std::uint32_
             command.push_back(static_cast<std::uint8_t>(addresses[i]));
         }
         if (!sendCommand(command.data(), command.size())) return 1;
-        // A short reply leaves zeros rather than stale bytes.
         std::array<std::uint8_t, kPacketSize> reply{};
         std::size_t received = 0;
         if (!bulkRead(kPipeDataIn, reply.data(), reply.size(), received)) return 1;
+        // Values missing from a short reply would read as zeros.
+        if (!replyLengthOk(received, 1 + 4 * static_cast<std::size_t>(n), true)) return 1;
         if (reply[0] != 0) {
             board_.showBoardError("Port read error");
             return 1;

@@ -75,6 +75,7 @@ class UsbTransport {
     bool descriptorMatches(const UsbDeviceDescriptor& d, int boardNumber) const;
     // Shared outcome handling of one transfer.
     bool finishTransfer(UsbDevice& device, UsbStatus status, int pipe, bool quietOpenFailure);
+    bool replyLengthOk(std::size_t received, std::size_t expected, bool atLeast = false);
     bool readStatusReply(const char* caption);
 
     BoardAccess& board_;

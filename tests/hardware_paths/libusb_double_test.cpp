@@ -80,9 +80,9 @@ TEST_F(LibusbDoubleTest, UsbFaultsAreReportedAndTheProgramEnds) {
         {"2", "timeout", {"[Transfer timed out] "}},
         {"2", "timeout:40", {"[Transfer timed out] "}},
         {"2", "stall", {"[Transfer failed (result = FALSE)] "}},
-        // A reply of the wrong length fails the write without a box of its own.
-        {"2", "short-packet:2", {}},
-        {"2", "zero-length", {}},
+        // A reply of the wrong length is a failed transfer, shown as one.
+        {"2", "short-packet:2", {"[Reply of wrong length] "}},
+        {"2", "zero-length", {"[Reply of wrong length] "}},
         {"2", "disconnect:30", {"[Unable to open USB driver] "}},
     };
     for (const Case& c : cases) {

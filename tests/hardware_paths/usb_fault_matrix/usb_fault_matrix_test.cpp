@@ -39,9 +39,9 @@ const std::vector<DoubleFault>& doubleFaults() {
         {"busy", {"USB interface board not accessible"}, true, true},
         {"timeout", {"Transfer timed out"}, true, false},
         {"stall", {"Transfer failed (result = FALSE)"}, true, false},
-        // A reply of the wrong length fails the write without a box of its own.
-        {"short-packet", {}, true, false},
-        {"zero-length", {}, true, false},
+        // A reply of the wrong length is a failed transfer, shown as one.
+        {"short-packet", {"Reply of wrong length"}, true, false},
+        {"zero-length", {"Reply of wrong length"}, true, false},
         {"disconnect", {"Unable to open USB driver"}, true, true},
     };
     return list;
