@@ -62,13 +62,13 @@ void ParallelJobs::work() {
     }
 }
 
-void ParallelJobs::run(Job job, void* context, unsigned count) {
+void ParallelJobs::run(Job job, void* context, unsigned count, bool share) {
     if (count == 0) return;
     job_ = job;
     context_ = context;
     count_ = count;
     next_.store(0);
-    if (!useHelper_ || count == 1) {
+    if (!useHelper_ || count == 1 || !share) {
         work();
         return;
     }

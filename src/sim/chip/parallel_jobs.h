@@ -26,7 +26,8 @@ class ParallelJobs {
     ParallelJobs& operator=(const ParallelJobs&) = delete;
 
     // Runs job(context, i) for i in [0, count); returns when all are done.
-    void run(Job job, void* context, unsigned count);
+    // Without `share` all run on the calling thread.
+    void run(Job job, void* context, unsigned count, bool share = true);
 
   private:
     void helperLoop();

@@ -337,8 +337,11 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
             for (unsigned piece = 0; piece < kTermPieces; ++piece)
                 portJob.pieces[portJob.pieceCount++] = {p, piece};
         }
-        jobs_->run(&SignalPath::noiseJob, &noiseJob, noiseJob.pieceCount);
-        jobs_->run(&SignalPath::portJob, &portJob, portJob.pieceCount);
+        // A few clocks (a host access's worth) are done sooner here than
+        // handed over: the hand-over costs more than the half it saves.
+        const bool share = count >= kMinSharedClocks;
+        jobs_->run(&SignalPath::noiseJob, &noiseJob, noiseJob.pieceCount, share);
+        jobs_->run(&SignalPath::portJob, &portJob, portJob.pieceCount, share);
         for (unsigned k = 0; k < count; ++k) {
             if (cfg.pnRuns) {
                 std::uint32_t fb = ((st.pn >> 22) ^ (st.pn >> 17)) & 1u;
@@ -357,7 +360,7 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
             for (unsigned part = 0; part < kNoiseParts; ++part)
                 channelJob.noiseParts[channelJob.noiseCount++] = {p, part};
         }
-        jobs_->run(&SignalPath::channelJob, &channelJob, 5 + channelJob.noiseCount);
+        jobs_->run(&SignalPath::channelJob, &channelJob, 5 + channelJob.noiseCount, share);
         b.upEni[0] = 0;
         if (!independent) processEvents(0xFu, start, count, upPulse, upWord, cfg, programs);
     }

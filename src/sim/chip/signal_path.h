@@ -75,6 +75,7 @@ class SignalPath {
     const SignalPathState& state() const { return *state_; }
 
     static constexpr unsigned kChunkClocks = 16384;
+    static constexpr unsigned kMinSharedClocks = 1024;
 
   private:
     struct Configs;
