@@ -1,5 +1,4 @@
-// Writing an RGB pixel buffer as a PNG file, quickly: pictures of results are
-// mostly flat background, where the fastest compression costs little size.
+// Writing an RGB pixel buffer as a PNG file, replaced whole or not at all.
 #pragma once
 
 #include <cstdint>
