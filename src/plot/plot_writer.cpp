@@ -93,6 +93,17 @@ void drawPanel(const PlotPanel& panel, cairo_t* context) {
 
     double scale = 1.0;
     std::string xLabel = panel.xLabel;
+    // Levels far from 1 are drawn in units of a power of ten named in the
+    // axis label: PLplot's own "(x10^n)" note sits above the axis, off the
+    // top of the first panel.
+    double yScale = 1.0;
+    std::string yLabel = panel.yLabel;
+    const double yMagnitude = std::max(std::abs(yr.lo), std::abs(yr.hi));
+    if (yMagnitude > 0 && (yMagnitude < 0.01 || yMagnitude >= 1e5)) {
+        const int exponent = static_cast<int>(std::floor(std::log10(yMagnitude)));
+        yScale = std::pow(10.0, exponent);
+        yLabel += " (x10#u" + std::to_string(exponent) + "#d)";
+    }
     if (panel.frequencyAxis) {
         const FrequencyUnit unit = frequencyUnitFor(xr.lo, xr.hi);
         scale = unit.hertz;
@@ -101,13 +112,13 @@ void drawPanel(const PlotPanel& panel, cairo_t* context) {
 
     pladv(0);
     plvpor(kPanelViewport.left, kPanelViewport.right, kPanelViewport.bottom, kPanelViewport.top);
-    plwind(xr.lo / scale, xr.hi / scale, yr.lo, yr.hi);
+    plwind(xr.lo / scale, xr.hi / scale, yr.lo / yScale, yr.hi / yScale);
     plwidth(1.0);
     plcol0(kGridColour);
     plbox("g", 0.0, 0, "g", 0.0, 0);
     plcol0(1);
     plbox("bcnst", 0.0, 0, "bcnstv", 0.0, 0);
-    pllab(xLabel.c_str(), panel.yLabel.c_str(), panel.title.c_str());
+    pllab(xLabel.c_str(), yLabel.c_str(), panel.title.c_str());
 
     std::vector<PLINT> opts, lineColours, lineStyles;
     std::vector<PLFLT> lineWidths;
@@ -135,7 +146,7 @@ void drawPanel(const PlotPanel& panel, cairo_t* context) {
         if (c.dashed) cairo_set_dash(context, kDashPattern, 2, 0);
         std::vector<PLFLT> x(c.x.size()), y(c.y.size());
         for (std::size_t k = 0; k < x.size(); ++k) x[k] = c.x[k] / scale;
-        std::copy(c.y.begin(), c.y.end(), y.begin());
+        for (std::size_t k = 0; k < y.size(); ++k) y[k] = c.y[k] / yScale;
         const auto n = static_cast<PLINT>(std::min(x.size(), y.size()));
         if (n > 0) plline(n, x.data(), y.data());
         cairo_set_dash(context, nullptr, 0, 0);

@@ -72,6 +72,31 @@ TEST(PlotPicture, OnlyDashedCurvesAreDashed) {
 }
 
 // Rows of an odd width (no padding between them), each channel kept.
+// Levels far from 1 (a capture's small fractions of full scale, large
+// counts) are labelled on the axis itself: nothing may stick out above the
+// first panel's title, where PLplot would put its "(x10^n)" note.
+TEST(PlotPicture, ScaleOfTinyOrHugeLevelsStaysInThePicture) {
+    for (double level : {4e-4, 1.0, 3e7}) {
+        SCOPED_TRACE(level);
+        TempDir dir;
+        PlotPanel panel;
+        panel.title = "T";
+        for (double sign : {1.0, -1.0})
+            panel.curves.push_back({"", {0, 100}, {sign * level, sign * level}, false, false});
+        PlotFigure figure;
+        figure.panels.push_back(panel);
+        std::string error;
+        ASSERT_TRUE(writePlot(figure, dir.path("levels.png"), error)) << error;
+        const auto picture = test::readRgbPng(dir.path("levels.png"));
+        ASSERT_FALSE(picture.empty());
+        const int titleTop = static_cast<int>(picture.height * (1 - kPanelViewport.top)) - 30;
+        int inked = 0;
+        for (int y = 0; y < titleTop; ++y)
+            for (int x = 0; x < picture.width / 3; ++x) inked += picture.at(x, y)[0] < 200;
+        EXPECT_EQ(inked, 0);
+    }
+}
+
 TEST(RgbPng, PixelsReadBackAsWritten) {
     TempDir dir;
     const int width = 7, height = 3;
