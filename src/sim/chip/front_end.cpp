@@ -250,12 +250,24 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
             for (unsigned o = 0; o < outputs; ++o)
                 out[produced++] = {everyClock ? k0 + formedAt[o] : at[formedAt[o]], yi[o], yq[o]};
         } else {
+            // I, then Q over the piece: one side's 128-bit registers fit the
+            // processor's registers, both sides' did not. They form their
+            // outputs on the same clocks.
+            const unsigned first = produced;
+            Cic i = cic;
             for (unsigned j = 0; j < m; ++j) {
-                std::int32_t yi = 0, yq = 0;
-                bool formed = cic.stepOrder<Order>(mixed[2 * j], decimation, shift, yi);
-                cicQ.stepOrder<Order>(mixed[2 * j + 1], decimation, shift, yq);
-                if (formed) out[produced++] = {everyClock ? k0 + j : at[j], yi, yq};
+                std::int32_t yi = 0;
+                if (i.stepOrder<Order>(mixed[2 * j], decimation, shift, yi))
+                    out[produced++] = {everyClock ? k0 + j : at[j], yi, 0};
             }
+            cic = i;
+            Cic q = cicQ;
+            unsigned o = first;
+            for (unsigned j = 0; j < m; ++j) {
+                std::int32_t yq = 0;
+                if (q.stepOrder<Order>(mixed[2 * j + 1], decimation, shift, yq)) out[o++].q = yq;
+            }
+            cicQ = q;
         }
     }
     if constexpr (Narrow) {

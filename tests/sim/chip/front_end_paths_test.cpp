@@ -31,6 +31,8 @@ const FrontEndCase kCases[] = {
     {"default", 5, 30, 20, false, false, false, false, 0xFC0FC0FD},
     {"order 1 decimate 1", 1, 1, 40, false, false, false, false, 0x12345679},
     {"order 3 wide shift", 3, 7, 2, false, false, false, false, 0x40000000},
+    {"order 5 wide shift", 5, 30, 0, false, false, false, false, 0x12345679},
+    {"gated wide shift with pn", 5, 30, 3, false, true, true, false, 0x12345679},
     {"coarse rotation", 4, 16, 24, true, false, false, false, 0x0F0F0F0F},
     {"gated with pn", 5, 30, 20, false, true, true, false, 0x80000001},
     {"interpolated", 2, 5, 30, false, true, true, true, 0x00000001},
