@@ -220,6 +220,57 @@ TEST(BlockPaths, NarrowCicStepsAsTheWideOne) {
     expectNarrowCicMatchesWideForAll<5>();
 }
 
+// runPair over pieces of every length that meets its blocks and stages
+// (empty, shorter than the order, around the block size), I and Q each
+// against a wide reference stepped input by input.
+template <unsigned Order>
+void expectRunPairMatchesWide(std::uint32_t decimation) {
+    const unsigned shift = 20;
+    std::mt19937_64 rng(Order * 1000 + decimation);
+    std::uniform_int_distribution<std::int64_t> input(-(1LL << 37) + 1, (1LL << 37) - 1);
+    Cic refI, refQ, start;
+    NarrowCic<Order> narrowI, narrowQ;
+    ASSERT_TRUE(narrowI.load(start, shift));
+    ASSERT_TRUE(narrowQ.load(start, shift));
+    std::vector<std::int64_t> iq;
+    std::vector<unsigned> formedAt;
+    std::vector<std::int32_t> yi, yq;
+    for (unsigned m : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 255u, 256u, 257u, 1024u, 9u, 513u}) {
+        const std::string what = "order " + std::to_string(Order) + " M " +
+                                 std::to_string(decimation) + " piece " + std::to_string(m);
+        iq.resize(2 * m);
+        for (auto& v : iq) v = input(rng);
+        formedAt.assign(m, 0);
+        yi.assign(m, 0);
+        yq.assign(m, 0);
+        unsigned outputs =
+            narrowI.runPair(narrowQ, iq.data(), m, decimation, formedAt.data(), yi.data(), yq.data());
+        unsigned o = 0;
+        for (unsigned j = 0; j < m; ++j) {
+            std::int32_t i = 0, q = 0;
+            bool formed = refI.stepOrder<Order>(iq[2 * j], decimation, shift, i);
+            refQ.stepOrder<Order>(iq[2 * j + 1], decimation, shift, q);
+            if (!formed) continue;
+            ASSERT_LT(o, outputs) << what << " input " << j;
+            EXPECT_EQ(formedAt[o], j) << what;
+            EXPECT_EQ(yi[o], i) << what << " input " << j;
+            EXPECT_EQ(yq[o], q) << what << " input " << j;
+            ++o;
+        }
+        EXPECT_EQ(o, outputs) << what;
+    }
+}
+
+TEST(BlockPaths, NarrowCicPairRunsAsTheWideOneOverAnyPiece) {
+    for (std::uint32_t decimation : {1u, 2u, 3u, 7u, 30u, 1000u}) {
+        expectRunPairMatchesWide<1>(decimation);
+        expectRunPairMatchesWide<2>(decimation);
+        expectRunPairMatchesWide<3>(decimation);
+        expectRunPairMatchesWide<4>(decimation);
+        expectRunPairMatchesWide<5>(decimation);
+    }
+}
+
 TEST(BlockPaths, NarrowCicRefusesRegistersItCannotHoldExactly) {
     Cic fresh;
     Cic shiftedBy3;
