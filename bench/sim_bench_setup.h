@@ -4,10 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "sim/board/sim_board.h"
+#include "sim/signal/vector_isa.h"
 
 namespace qrx::bench {
+
+// QRX_VECTOR_ISA=portable, avx2 or avx512 runs the simulator's kernels of
+// that instruction set, to compare them; by default the widest the CPU has.
+inline void useVectorIsaFromEnvironment() {
+    const char* want = std::getenv("QRX_VECTOR_ISA");
+    if (!want) return;
+    for (auto isa : {sim::VectorIsa::portable, sim::VectorIsa::avx2, sim::VectorIsa::avx512}) {
+        if (std::string(want) != sim::vectorIsaName(isa)) continue;
+        if (!sim::useVectorIsa(isa)) std::fprintf(stderr, "this CPU lacks %s\n", want);
+        return;
+    }
+    std::fprintf(stderr, "QRX_VECTOR_ISA: no instruction set %s\n", want);
+}
 
 inline void programCommon(sim::SimBoard& b) {
     b.writeChip(0xF801, 0x0089000F);

@@ -7,10 +7,12 @@
 
 #include "sim/chip/front_end.h"
 #include "sim/chip/signal_path.h"
+#include "sim_bench_setup.h"
 
 namespace {
 
 void frontEnd(benchmark::State& state) {
+    qrx::bench::useVectorIsaFromEnvironment();
     qrx::sim::FrontEndConfig cfg;
     cfg.source = 0;
     cfg.cicOrder = 5;

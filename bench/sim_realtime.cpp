@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/board/sim_eval_board.h"
-#include "competing_load.h"
-#include "sim_bench_setup.h"
 #include "base/clock.h"
+#include "competing_load.h"
+#include "sim/board/sim_eval_board.h"
+#include "sim_bench_setup.h"
 
 namespace {
 
@@ -33,6 +33,7 @@ std::unique_ptr<qrx::sim::SimEvalBoard> makeBoard(qrx::Clock& clock, unsigned ch
 constexpr std::int64_t kSliceMicros = 10000;  // 10 ms of board time per iteration
 
 void realTime(benchmark::State& state) {
+    qrx::bench::useVectorIsaFromEnvironment();
     FrozenClock clock;
     auto board = makeBoard(clock, static_cast<unsigned>(state.range(0)));
     double simulated = 0;
@@ -50,6 +51,7 @@ BENCHMARK(realTime)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime(
 // quiet and one loaded, and the ratio of the two factors says what a busy
 // machine costs the simulator.
 void realTimeLoaded(benchmark::State& state) {
+    qrx::bench::useVectorIsaFromEnvironment();
     FrozenClock clock;
     auto board = makeBoard(clock, static_cast<unsigned>(state.range(0)));
     qrx::bench::QuietAndLoaded seconds;
@@ -66,6 +68,11 @@ void realTimeLoaded(benchmark::State& state) {
     state.counters["loaded_to_quiet"] = loaded / quiet;
 }
 
-BENCHMARK(realTimeLoaded)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(realTimeLoaded)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(4.0);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Kernels the input generators run over whole blocks of clocks, vectorised
-// where the CPU has AVX2 and FMA (plain code otherwise).
+// where the CPU has AVX-512 or AVX2 and FMA (plain code otherwise; see
+// vector_isa.h).
 //
 // The trigonometry is fast but not bit-equal to libm: each result is within
 // kFastTrigError (per unit of scale) of the true value, so callers can tell
@@ -7,6 +8,7 @@
 // kFastTrigMaxArgument, and NaN, come back as NaN.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace qrx::sim {
@@ -42,6 +44,12 @@ void fastNormalRadii(const double* u, double* r, unsigned n);
 // (r_max = 8.6).
 void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
                      double* z);
+
+// A chirp's phase argument at time t, as the scalar code has it.
+inline double chirpArgument(double t, double period, double f0, double df, double twoPeriod) {
+    double tau = std::fmod(t, period);
+    return 2.0 * 3.14159265358979323846 * (f0 * tau + df * tau * tau / twoPeriod);
+}
 
 // A chirp's phase argument: out[k] = 2.0 * pi * (f0 * tau + df * tau * tau /
 // twoPeriod) with tau = fmod((n0 + k) / clkHz, period), rounded exactly as

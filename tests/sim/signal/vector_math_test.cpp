@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/signal/mersenne_twister.h"
+#include "sim/signal/vector_isa.h"
 
 namespace qrx::sim {
 namespace {
@@ -22,8 +23,28 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Sizes that leave every possible tail after the groups of four.
-constexpr unsigned kSizes[] = {1, 3, 5, 1023};
+// Sizes that leave every possible tail after the groups of four and of eight.
+constexpr unsigned kSizes[] = {1, 3, 5, 7, 9, 15, 1023};
+
+// The kernel tests run with the kernels of every instruction set this CPU
+// has, the plain code included.
+class VectorKernels : public testing::TestWithParam<VectorIsa> {
+  protected:
+    void SetUp() override {
+        if (!useVectorIsa(GetParam()))
+            GTEST_SKIP() << "this CPU lacks " << vectorIsaName(GetParam());
+    }
+    void TearDown() override { useVectorIsa(chosen_); }
+
+  private:
+    VectorIsa chosen_ = vectorIsa();
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryIsa, VectorKernels,
+                         testing::Values(VectorIsa::portable, VectorIsa::avx2, VectorIsa::avx512),
+                         [](const testing::TestParamInfo<VectorIsa>& info) {
+                             return std::string(vectorIsaName(info.param));
+                         });
 
 bool sameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -66,7 +87,7 @@ const ArgumentRange kRanges[] = {
      }},
 };
 
-TEST(VectorMath, FastTrigonometryStaysWithinItsErrorBound) {
+TEST_P(VectorKernels, FastTrigonometryStaysWithinItsErrorBound) {
     std::mt19937_64 rng(20261216);
     const double scales[] = {1.0, -3.5, 1e-5};
     for (const ArgumentRange& range : kRanges) {
@@ -92,7 +113,7 @@ TEST(VectorMath, FastTrigonometryStaysWithinItsErrorBound) {
     }
 }
 
-TEST(VectorMath, ArgumentsBeyondTheLimitAndNaNGiveNaN) {
+TEST_P(VectorKernels, ArgumentsBeyondTheLimitAndNaNGiveNaN) {
     const double bad[] = {std::nextafter(kFastTrigMaxArgument, kInf),
                           -std::nextafter(kFastTrigMaxArgument, kInf),
                           2e12,
@@ -100,14 +121,15 @@ TEST(VectorMath, ArgumentsBeyondTheLimitAndNaNGiveNaN) {
                           kInf,
                           -kInf,
                           kNaN};
-    // Each bad value in every lane of a full group and of the tail.
+    // Each bad value in every lane of full groups and of the tail.
+    constexpr unsigned n = 19;
     for (double v : bad) {
-        for (unsigned pos = 0; pos < 7; ++pos) {
-            std::vector<double> x(7, 0.75), c(7), s(7), sc(7);
+        for (unsigned pos = 0; pos < n; ++pos) {
+            std::vector<double> x(n, 0.75), c(n), s(n), sc(n);
             x[pos] = v;
-            fastSinCos(x.data(), s.data(), c.data(), 7);
-            fastCosines(x.data(), 2.0, sc.data(), 7);
-            for (unsigned k = 0; k < 7; ++k) {
+            fastSinCos(x.data(), s.data(), c.data(), n);
+            fastCosines(x.data(), 2.0, sc.data(), n);
+            for (unsigned k = 0; k < n; ++k) {
                 if (k == pos) {
                     EXPECT_TRUE(std::isnan(s[k])) << "sin " << v << " at " << pos;
                     EXPECT_TRUE(std::isnan(c[k])) << "cos " << v << " at " << pos;
@@ -122,7 +144,7 @@ TEST(VectorMath, ArgumentsBeyondTheLimitAndNaNGiveNaN) {
     }
 }
 
-TEST(VectorMath, ToneCosinesFollowTheScalarArgumentsAtAnyClock) {
+TEST_P(VectorKernels, ToneCosinesFollowTheScalarArgumentsAtAnyClock) {
     // Odd clock rates, frequencies and phases: the arguments must round as
     // omega * ((n0 + k) / clkHz) + phase does, or the values drift from libm's.
     const double clocks[] = {65e6, 61.44e6, 3.0, 99999999.7};
@@ -145,7 +167,7 @@ TEST(VectorMath, ToneCosinesFollowTheScalarArgumentsAtAnyClock) {
                     }
 }
 
-TEST(VectorMath, NormalRadiiStayWithinTheirRelativeError) {
+TEST_P(VectorKernels, NormalRadiiStayWithinTheirRelativeError) {
     // Uniforms as the noise draws them (multiples of 2^-53), across the whole
     // range, the ends, and where 1 - u crosses powers of two and their
     // square roots (the reduction's boundaries).
@@ -232,12 +254,12 @@ std::vector<double> encodeValues() {
     return v;
 }
 
-TEST(VectorMath, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWord) {
+TEST_P(VectorKernels, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWord) {
     const std::vector<double> values = encodeValues();
     const double bounds[] = {0.0, 1e-16, 1e-13, 0.25 / 32768, 1e-3};
     for (double bound : bounds) {
         // Every start offset, so each value meets every lane and tail length.
-        for (unsigned offset = 0; offset < 4; ++offset) {
+        for (unsigned offset = 0; offset < 8; ++offset) {
             const double* s = values.data() + offset;
             const unsigned n = static_cast<unsigned>(values.size()) - offset;
             std::vector<std::uint16_t> word(n);
@@ -273,7 +295,7 @@ TEST(VectorMath, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWord) {
 namespace qrx::sim {
 namespace {
 
-TEST(VectorMath, MixingPortWordsGivesTheMixerOfTheirPhases) {
+TEST_P(VectorKernels, MixingPortWordsGivesTheMixerOfTheirPhases) {
     // The word kernel advances its sines and cosines by rotation; the result
     // must be the direct kernel's, index by index, over whole pieces and for
     // steps that wrap, carry on every clock or never move.
@@ -286,7 +308,7 @@ TEST(VectorMath, MixingPortWordsGivesTheMixerOfTheirPhases) {
     std::vector<std::uint16_t> word(1024);
     for (auto& w : word) w = static_cast<std::uint16_t>(rng());
     for (std::uint32_t advance : kAdvances) {
-        for (unsigned n : {1u, 7u, 1024u}) {
+        for (unsigned n : {1u, 7u, 9u, 1023u, 1024u}) {
             std::uint32_t phase = static_cast<std::uint32_t>(rng());
             for (std::uint16_t flip : {std::uint16_t{0}, std::uint16_t{0x8000}}) {
                 std::vector<std::uint32_t> index(n);
@@ -312,7 +334,7 @@ TEST(VectorMath, MixingPortWordsGivesTheMixerOfTheirPhases) {
 namespace qrx::sim {
 namespace {
 
-TEST(VectorMath, ToneCosinesStayWithinTheirErrorBound) {
+TEST_P(VectorKernels, ToneCosinesStayWithinTheirErrorBound) {
     // Rotation between anchors: long runs, starts late in board time (where
     // the arguments' roundings grow), tones near and past Nyquist.
     struct Tone {
@@ -348,10 +370,10 @@ TEST(VectorMath, ToneCosinesStayWithinTheirErrorBound) {
 namespace qrx::sim {
 namespace {
 
-TEST(VectorMath, NormalPairsFromTwisterWords) {
+TEST_P(VectorKernels, NormalPairsFromTwisterWords) {
     MersenneTwister rng;
     rng.initByArray({7});
-    for (unsigned pairs : {1u, 3u, 5u, 1023u}) {
+    for (unsigned pairs : {1u, 3u, 5u, 7u, 9u, 1023u}) {
         std::vector<std::uint32_t> words(4 * pairs);
         rng.fill(words.data(), words.size());
         std::vector<double> angle(pairs), u2(pairs), z(2 * pairs);
