@@ -102,6 +102,12 @@ struct Avx512Lanes {
         if (lanes == kLanes) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w);
         _mm_mask_storeu_epi16(p, leading(lanes), w);
     }
+    // 1 for the lanes set in m, 0 for the others, a byte each.
+    static void storeFlags(std::uint8_t* p, M m, unsigned lanes) {
+        __m128i f = _mm_maskz_mov_epi8(static_cast<__mmask16>(m), _mm_set1_epi8(1));
+        if (lanes == kLanes) return _mm_storel_epi64(reinterpret_cast<__m128i*>(p), f);
+        _mm_mask_storeu_epi8(p, static_cast<__mmask16>(leading(lanes)), f);
+    }
     // a[0] b[0] a[1] b[1] ... to p.
     static void storePairs(std::int64_t* p, I a, I b, unsigned lanes) {
         const __m512i low = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);

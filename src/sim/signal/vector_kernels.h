@@ -394,9 +394,11 @@ void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, dou
         auto tau = V::fnmadd(q, tc, t);
         auto ok = V::both(V::greaterEqual(tau, zero), V::less(tau, tc));
         auto x = V::add(V::mul(a, tau), V::div(V::mul(V::mul(d, tau), tau), two));
-        alignas(64) double b[V::kLanes];
-        V::store(b, V::mul(twoPi, x), V::kLanes);
+        const auto arg = V::mul(twoPi, x);
         unsigned good = V::bits(ok);
+        if (good == (1u << V::kLanes) - 1) return V::store(out + i, arg, lanes);
+        alignas(64) double b[V::kLanes];
+        V::store(b, arg, V::kLanes);
         for (unsigned j = 0; j < lanes; ++j) {
             out[i + j] = (good >> j) & 1 ? b[j]
                                          : chirpArgument(static_cast<double>(n0 + i + j) / clkHz,
@@ -416,13 +418,6 @@ unsigned encodeSum(const double* const* terms, const double* scales, unsigned te
     auto encode = [&](D v) {
         return V::min(V::max(V::floor(V::add(V::mul(v, scale), half)), lo), hi);
     };
-    // The sure flags of four lanes as bytes, by the lanes' bit mask.
-    static constexpr auto kFlags = [] {
-        std::array<std::uint32_t, 16> t{};
-        for (unsigned m = 0; m < 16; ++m)
-            for (unsigned j = 0; j < 4; ++j) t[m] |= ((m >> j) & 1u) << (8 * j);
-        return t;
-    }();
     // One or two terms are the usual case: their scales stay in registers.
     const D scale0 = V::splat(termCount > 0 ? scales[0] : 0.0);
     const D scale1 = V::splat(termCount > 1 ? scales[1] : 0.0);
@@ -437,20 +432,12 @@ unsigned encodeSum(const double* const* terms, const double* scales, unsigned te
         D high = encode(V::add(v, b));
         // Unsure where the two differ or v is NaN or infinite.
         auto finite = V::equal(V::sub(v, v), V::zero());
-        unsigned ok = V::bits(V::both(V::equal(low, high), finite));
+        auto ok = V::both(V::equal(low, high), finite);
         // Both ends are floored and clamped, so the words fit 16 bits.
         V::storeWords(word + i, low, lanes);
-        if (lanes == V::kLanes) {
-            for (unsigned q = 0; q < V::kLanes; q += 4)
-                std::memcpy(sure + i + q, &kFlags[(ok >> q) & 15u], 4);
-            unsure += V::kLanes - static_cast<unsigned>(__builtin_popcount(ok));
-            return;
-        }
-        for (unsigned j = 0; j < lanes; ++j) {
-            bool good = (ok >> j) & 1;
-            sure[i + j] = good;
-            unsure += !good;
-        }
+        V::storeFlags(sure + i, ok, lanes);
+        const unsigned sureLanes = V::bits(ok) & ((1u << lanes) - 1);
+        unsure += lanes - static_cast<unsigned>(__builtin_popcount(sureLanes));
     });
     return unsure;
 }
