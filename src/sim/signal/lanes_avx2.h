@@ -176,6 +176,23 @@ struct Avx2Lanes {
         w1 = _mm256_castsi256_si128(w13);
         w3 = _mm256_extracti128_si256(w13, 1);
     }
+    // Whole vectors of 32-bit words.
+    using W = __m256i;
+    static constexpr unsigned kWords = 8;
+    static W loadW(const std::uint32_t* p) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    }
+    static void storeW(std::uint32_t* p, W v) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+    }
+    static W splatW(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+    static W andW(W a, W b) { return _mm256_and_si256(a, b); }
+    static W orW(W a, W b) { return _mm256_or_si256(a, b); }
+    static W xorW(W a, W b) { return _mm256_xor_si256(a, b); }
+    static W subW(W a, W b) { return _mm256_sub_epi32(a, b); }
+    static W shiftRightW(W a, int n) { return _mm256_srli_epi32(a, n); }
+    static W shiftLeftW(W a, int n) { return _mm256_slli_epi32(a, n); }
+
     // n, n + 1, ... as doubles.
     static D counts(std::int64_t n) {
         return _mm256_set_pd(static_cast<double>(n + 3), static_cast<double>(n + 2),

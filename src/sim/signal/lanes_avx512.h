@@ -163,6 +163,19 @@ struct Avx512Lanes {
         w1 = _mm512_castsi512_si256(y);
         w3 = _mm512_extracti64x4_epi64(y, 1);
     }
+    // Whole vectors of 32-bit words.
+    using W = __m512i;
+    static constexpr unsigned kWords = 16;
+    static W loadW(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void storeW(std::uint32_t* p, W v) { _mm512_storeu_si512(p, v); }
+    static W splatW(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+    static W andW(W a, W b) { return _mm512_and_si512(a, b); }
+    static W orW(W a, W b) { return _mm512_or_si512(a, b); }
+    static W xorW(W a, W b) { return _mm512_xor_si512(a, b); }
+    static W subW(W a, W b) { return _mm512_sub_epi32(a, b); }
+    static W shiftRightW(W a, int n) { return _mm512_srli_epi32(a, static_cast<unsigned>(n)); }
+    static W shiftLeftW(W a, int n) { return _mm512_slli_epi32(a, static_cast<unsigned>(n)); }
+
     // n, n + 1, ... as doubles.
     static D counts(std::int64_t n) {
         auto d = [n](int k) { return static_cast<double>(n + k); };

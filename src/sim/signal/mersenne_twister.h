@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/signal/vector_math.h"
+
 namespace qrx::sim {
 
 class MersenneTwister {
@@ -50,7 +52,7 @@ class MersenneTwister {
         while (n > 0) {
             if (index_ >= kN) twist();
             std::size_t take = kN - index_ < n ? kN - index_ : n;
-            for (std::size_t j = 0; j < take; ++j) out[j] = temper(mt_[index_ + j]);
+            mersenneTemper(mt_.data() + index_, out, take);
             index_ += take;
             out += take;
             n -= take;
@@ -67,18 +69,35 @@ class MersenneTwister {
         return ((w1 >> 5) * 67108864.0 + (w2 >> 6)) * (1.0 / 9007199254740992.0);
     }
 
-  private:
     static constexpr std::size_t kN = 624;
+    static constexpr std::size_t kM = 397;
+    static constexpr std::uint32_t kMatrixA = 0x9908B0DFu;
+    static constexpr std::uint32_t kUpperMask = 0x80000000u, kLowerMask = 0x7FFFFFFFu;
+    static constexpr std::uint32_t kTemperB = 0x9D2C5680u, kTemperC = 0xEFC60000u;
 
     static std::uint32_t temper(std::uint32_t y) {
         y ^= y >> 11;
-        y ^= (y << 7) & 0x9D2C5680u;
-        y ^= (y << 15) & 0xEFC60000u;
+        y ^= (y << 7) & kTemperB;
+        y ^= (y << 15) & kTemperC;
         y ^= y >> 18;
         return y;
     }
-    static constexpr std::size_t kM = 397;
+    // The new value of a state word from its old value and the words after
+    // it and kM on (kM - kN on, already new, at the end of the state).
+    static std::uint32_t twisted(std::uint32_t word, std::uint32_t next, std::uint32_t far) {
+        std::uint32_t y = (word & kUpperMask) | (next & kLowerMask);
+        return far ^ (y >> 1) ^ ((0u - (y & 1u)) & kMatrixA);
+    }
+    // One twist of a whole state, word by word (mersenneTwist does the same
+    // by vectors).
+    static void twistState(std::uint32_t* mt) {
+        std::size_t i = 0;
+        for (; i < kN - kM; ++i) mt[i] = twisted(mt[i], mt[i + 1], mt[i + kM]);
+        for (; i < kN - 1; ++i) mt[i] = twisted(mt[i], mt[i + 1], mt[i + kM - kN]);
+        mt[kN - 1] = twisted(mt[kN - 1], mt[0], mt[kM - 1]);
+    }
 
+  private:
     void initGenrand(std::uint32_t s) {
         mt_[0] = s;
         for (std::size_t i = 1; i < kN; ++i)
@@ -88,14 +107,7 @@ class MersenneTwister {
     }
 
     void twist() {
-        auto mixed = [this](std::size_t i, std::size_t next, std::size_t far) {
-            std::uint32_t y = (mt_[i] & 0x80000000u) | (mt_[next] & 0x7FFFFFFFu);
-            mt_[i] = mt_[far] ^ (y >> 1) ^ ((0u - (y & 1u)) & 0x9908B0DFu);
-        };
-        std::size_t i = 0;
-        for (; i < kN - kM; ++i) mixed(i, i + 1, i + kM);
-        for (; i < kN - 1; ++i) mixed(i, i + 1, i + kM - kN);
-        mixed(kN - 1, 0, kM - 1);
+        mersenneTwist(mt_.data());
         index_ = 0;
     }
 

@@ -2,6 +2,7 @@
 // build has them for. vector_math.cpp picks the widest the CPU runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qrx::sim {
@@ -37,6 +38,8 @@ struct VectorKernels {
     void (*mixRoundedWords)(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
                             std::uint32_t advance, double step, double amplitude,
                             std::int64_t* outIQ, unsigned n);
+    void (*mersenneTwist)(std::uint32_t* state);
+    void (*mersenneTemper)(const std::uint32_t* state, std::uint32_t* out, std::size_t n);
     unsigned (*encodeSum)(const double* const* terms, const double* scales, unsigned termCount,
                           unsigned from, unsigned to, double bound, std::uint16_t* word,
                           std::uint8_t* sure);

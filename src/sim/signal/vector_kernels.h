@@ -442,6 +442,45 @@ unsigned encodeSum(const double* const* terms, const double* scales, unsigned te
     return unsure;
 }
 
+// MersenneTwister::twistState by vectors of words. A vector's words depend
+// on words kM on (still old) or kM - kN on (new already, more than a vector
+// back), never on each other.
+template <class V>
+void mersenneTwist(std::uint32_t* mt) {
+    using MT = MersenneTwister;
+    constexpr std::size_t N = MT::kN, M = MT::kM, L = V::kWords;
+    const auto upper = V::splatW(MT::kUpperMask), lower = V::splatW(MT::kLowerMask);
+    const auto matrix = V::splatW(MT::kMatrixA), one = V::splatW(1), zero = V::splatW(0);
+    auto vectorAt = [&](std::size_t i, std::size_t far) {
+        auto y = V::orW(V::andW(V::loadW(mt + i), upper), V::andW(V::loadW(mt + i + 1), lower));
+        auto odd = V::subW(zero, V::andW(y, one));
+        V::storeW(mt + i,
+                  V::xorW(V::loadW(mt + far), V::xorW(V::shiftRightW(y, 1), V::andW(odd, matrix))));
+    };
+    std::size_t i = 0;
+    for (; i + L <= N - M; i += L) vectorAt(i, i + M);
+    for (; i < N - M; ++i) mt[i] = MT::twisted(mt[i], mt[i + 1], mt[i + M]);
+    for (; i + L <= N - 1; i += L) vectorAt(i, i + M - N);
+    for (; i < N - 1; ++i) mt[i] = MT::twisted(mt[i], mt[i + 1], mt[i + M - N]);
+    mt[N - 1] = MT::twisted(mt[N - 1], mt[0], mt[M - 1]);
+}
+
+template <class V>
+void mersenneTemper(const std::uint32_t* state, std::uint32_t* out, std::size_t n) {
+    using MT = MersenneTwister;
+    const auto b = V::splatW(MT::kTemperB), c = V::splatW(MT::kTemperC);
+    std::size_t k = 0;
+    for (; k + V::kWords <= n; k += V::kWords) {
+        auto y = V::loadW(state + k);
+        y = V::xorW(y, V::shiftRightW(y, 11));
+        y = V::xorW(y, V::andW(V::shiftLeftW(y, 7), b));
+        y = V::xorW(y, V::andW(V::shiftLeftW(y, 15), c));
+        y = V::xorW(y, V::shiftRightW(y, 18));
+        V::storeW(out + k, y);
+    }
+    for (; k < n; ++k) out[k] = MT::temper(state[k]);
+}
+
 template <class V>
 constexpr VectorKernels kernelsFor() {
     VectorKernels k{};
@@ -454,6 +493,8 @@ constexpr VectorKernels kernelsFor() {
     k.roundedSinCos = &roundedSinCos<V>;
     k.mixRounded = &mixRounded<V>;
     k.mixRoundedWords = &mixRoundedWords<V>;
+    k.mersenneTwist = &mersenneTwist<V>;
+    k.mersenneTemper = &mersenneTemper<V>;
     k.encodeSum = &encodeSum<V>;
     return k;
 }

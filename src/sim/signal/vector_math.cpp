@@ -129,11 +129,25 @@ unsigned encodeSumPortable(const double* const* terms, const double* scales, uns
     return unsure;
 }
 
+void mersenneTemperPortable(const std::uint32_t* state, std::uint32_t* out, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) out[k] = MersenneTwister::temper(state[k]);
+}
+
 const simd::VectorKernels& portableKernels() {
     static constexpr simd::VectorKernels kKernels{
-        &cosinesPortable,         &sinCosPortable,   &chirpArgumentsPortable, &toneCosinesPortable,
-        &normalPairsPortable,     &radiiPortable,    &roundedSinCosPortable,  &mixRoundedPortable,
-        &mixRoundedWordsPortable, &encodeSumPortable};
+        .cosines = &cosinesPortable,
+        .sinCos = &sinCosPortable,
+        .chirpArguments = &chirpArgumentsPortable,
+        .toneCosines = &toneCosinesPortable,
+        .normalPairs = &normalPairsPortable,
+        .normalRadii = &radiiPortable,
+        .roundedSinCos = &roundedSinCosPortable,
+        .mixRounded = &mixRoundedPortable,
+        .mixRoundedWords = &mixRoundedWordsPortable,
+        .mersenneTwist = &MersenneTwister::twistState,
+        .mersenneTemper = &mersenneTemperPortable,
+        .encodeSum = &encodeSumPortable,
+    };
     return kKernels;
 }
 
@@ -249,6 +263,14 @@ void mixRoundedWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_
                      std::uint32_t advance, double step, double amplitude, std::int64_t* outIQ,
                      unsigned n) {
     kernels().mixRoundedWords(word, flip, phase, advance, step, amplitude, outIQ, n);
+}
+
+void mersenneTwist(std::uint32_t* state) {
+    kernels().mersenneTwist(state);
+}
+
+void mersenneTemper(const std::uint32_t* state, std::uint32_t* out, std::size_t n) {
+    kernels().mersenneTemper(state, out, n);
 }
 
 unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,

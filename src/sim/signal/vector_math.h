@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace qrx::sim {
@@ -91,6 +92,11 @@ unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, s
 unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,
                          unsigned from, unsigned to, double bound, std::uint16_t* word,
                          std::uint8_t* sure);
+// One twist of a Mersenne Twister state (624 words) and its tempered
+// outputs out[k] = temper(state[k]): MersenneTwister's own steps, by vectors.
+void mersenneTwist(std::uint32_t* state);
+void mersenneTemper(const std::uint32_t* state, std::uint32_t* out, std::size_t n);
+
 // round(32768 s) saturated to 16 bits, for one value.
 std::uint16_t encodeFixed(double s);
 

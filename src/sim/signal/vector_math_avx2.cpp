@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "sim/signal/mersenne_twister.h"
 #include "sim/signal/vector_isa.h"
 #include "sim/signal/vector_math.h"
 

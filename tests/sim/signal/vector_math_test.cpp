@@ -395,3 +395,32 @@ TEST_P(VectorKernels, NormalPairsFromTwisterWords) {
 
 }  // namespace
 }  // namespace qrx::sim
+
+namespace qrx::sim {
+namespace {
+
+// The twister's outputs by vectors, against the word-by-word steps: a known
+// start, then many twists drawn in pieces that end anywhere in the state.
+TEST_P(VectorKernels, TwisterGivesTheWordByWordOutputs) {
+    auto draw = [](VectorIsa isa) {
+        useVectorIsa(isa);
+        MersenneTwister mt;
+        mt.initByArray({0x123, 0x234, 0x345, 0x456});
+        std::vector<std::uint32_t> out(20000);
+        std::size_t at = 0;
+        for (std::size_t piece : {1u, 4u, 15u, 17u, 623u, 625u, 2000u, 1u, 3000u}) {
+            mt.fill(out.data() + at, piece);
+            at += piece;
+        }
+        for (; at < out.size(); ++at) out[at] = mt.next();
+        return out;
+    };
+    const std::vector<std::uint32_t> expected = draw(VectorIsa::portable);
+    const std::vector<std::uint32_t> got = draw(GetParam());
+    EXPECT_EQ(got[0], 1067595299u);
+    EXPECT_EQ(got[4], 4228976476u);
+    for (std::size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << "output " << k;
+}
+
+}  // namespace
+}  // namespace qrx::sim
