@@ -160,16 +160,19 @@ class EndToEndTerminal : public ::testing::Test {
     std::string paneShowing(const std::string& wanted) {
         return paneWhen([&](const std::string& t) { return t.find(wanted) != std::string::npos; });
     }
-    // The output stream can run a little ahead of the pane's picture: the
-    // screen once it shows the main menu (or as it is after ten seconds).
+    // The screen's rows once `shows` holds for them (or as they are after ten
+    // seconds).
+    template <typename Predicate>
+    std::vector<std::string> screenWhen(Predicate shows) {
+        return lines(paneWhen([&](const std::string& t) { return shows(lines(t)); }));
+    }
+    // The screen once the main menu is drawn down to its last row: the pane
+    // can show a screen half drawn.
     std::vector<std::string> mainMenuScreen() {
-        std::vector<std::string> rows;
-        for (int i = 0; i < 100; ++i) {
-            rows = screen();
-            if (rows.size() >= 25 && rows[3].find("MAIN MENU") != std::string::npos) break;
-            ::usleep(100000);
-        }
-        return rows;
+        return screenWhen([](const std::vector<std::string>& rows) {
+            return rows.size() >= 25 && rows[3].find("MAIN MENU") != std::string::npos &&
+                   rows[24].find("Version") != std::string::npos;
+        });
     }
     // Waits for the program to end (at most a minute); its exit status and
     // terminal modes. The shell marks its end with a file: a tmux wait
@@ -409,18 +412,21 @@ class EndToEndStartUpWarnings : public EndToEndTerminal {
 TEST_F(EndToEndStartUpWarnings, ShownInABoxThenThePicturePathOnTheFirstMenu) {
     size_t at = stream_->waitFor({"Press Enter", "qrx-exit="}, 0);
     ASSERT_NE(at, std::string::npos) << stream_->seen();
-    std::string pane = paneShowing("using the default input signals");
+    // The box wraps its text: the phrases looked for stay within a line.
+    std::string pane = paneShowing("[ Press Enter ]");
     EXPECT_NE(pane.find("Start-up"), std::string::npos) << pane;
     EXPECT_NE(pane.find("bad.ini, line 1"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("default input signals"), std::string::npos) << pane;
 
     tmux("send-keys -t e2e Enter");
-    std::vector<std::string> rows = mainMenuScreen();
+    const std::string note =
+        "No display: the plot window is drawn into " + dir_.string() + "/qrx-plot.png";
+    std::vector<std::string> rows = screenWhen([&](const std::vector<std::string>& r) {
+        return r.size() >= 25 && r[3].find("MAIN MENU") != std::string::npos &&
+               r[23].rfind(note, 0) == 0;
+    });
     ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
-    EXPECT_EQ(
-        rows[23].rfind(
-            "No display: the plot window is drawn into " + dir_.string() + "/qrx-plot.png", 0),
-        0u)
-        << rows[23];
+    EXPECT_EQ(rows[23].rfind(note, 0), 0u) << rows[23];
 
     tmux("send-keys -t e2e 20 Enter");
     std::string status, modes;
