@@ -138,21 +138,11 @@ struct Avx2Lanes {
         alignas(32) std::int64_t t[2 * kLanes];
         _mm256_store_si256(reinterpret_cast<__m256i*>(t), first);
         _mm256_store_si256(reinterpret_cast<__m256i*>(t + 4), second);
-        for (unsigned j = 0; j < 2 * lanes; ++j) p[j] = t[j];
+        std::memcpy(p, t, 2 * lanes * sizeof t[0]);  // bits: p may hold doubles
     }
+    // The same for doubles, moved as their bits.
     static void storePairs(double* p, D a, D b, unsigned lanes) {
-        __m256d lo = _mm256_unpacklo_pd(a, b), hi = _mm256_unpackhi_pd(a, b);
-        __m256d first = _mm256_permute2f128_pd(lo, hi, 0x20);
-        __m256d second = _mm256_permute2f128_pd(lo, hi, 0x31);
-        if (lanes == kLanes) {
-            _mm256_storeu_pd(p, first);
-            _mm256_storeu_pd(p + 4, second);
-            return;
-        }
-        alignas(32) double t[2 * kLanes];
-        _mm256_store_pd(t, first);
-        _mm256_store_pd(t + 4, second);
-        for (unsigned j = 0; j < 2 * lanes; ++j) p[j] = t[j];
+        storePairs(reinterpret_cast<std::int64_t*>(p), asInt(a), asInt(b), lanes);
     }
     // Groups of four words (w0 w1 w2 w3) a lane, as the four words apart.
     static void loadQuads(const std::uint32_t* p, unsigned lanes, H& w0, H& w1, H& w2, H& w3) {

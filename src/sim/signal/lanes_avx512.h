@@ -123,19 +123,9 @@ struct Avx512Lanes {
         _mm512_mask_storeu_epi64(p, leading(n < 8 ? n : 8), x);
         if (n > 8) _mm512_mask_storeu_epi64(p + 8, leading(n - 8), y);
     }
+    // The same for doubles, moved as their bits.
     static void storePairs(double* p, D a, D b, unsigned lanes) {
-        const __m512i low = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
-        const __m512i high = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
-        __m512d x = _mm512_permutex2var_pd(a, low, b);
-        __m512d y = _mm512_permutex2var_pd(a, high, b);
-        if (lanes == kLanes) {
-            _mm512_storeu_pd(p, x);
-            _mm512_storeu_pd(p + 8, y);
-            return;
-        }
-        unsigned n = 2 * lanes;
-        _mm512_mask_storeu_pd(p, leading(n < 8 ? n : 8), x);
-        if (n > 8) _mm512_mask_storeu_pd(p + 8, leading(n - 8), y);
+        storePairs(reinterpret_cast<std::int64_t*>(p), asInt(a), asInt(b), lanes);
     }
     // Groups of four words (w0 w1 w2 w3) a lane, as the four words apart.
     static void loadQuads(const std::uint32_t* p, unsigned lanes, H& w0, H& w1, H& w2, H& w3) {
