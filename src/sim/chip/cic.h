@@ -127,10 +127,11 @@ class NarrowCic {
     // vector register, in runs up to the next output.
     unsigned runPair(NarrowCic& q, const std::int64_t* inIQ, unsigned m, std::uint32_t decimation,
                      unsigned* formedAt, std::int32_t* yi, std::int32_t* yq) {
-        __m128i acc[Order];
-        for (unsigned o = 0; o < Order; ++o)
-            acc[o] = _mm_set_epi64x(static_cast<long long>(q.integrators_[o]),
-                                    static_cast<long long>(integrators_[o]));
+        __m128i acc[Order], combs[Order];
+        for (unsigned o = 0; o < Order; ++o) {
+            acc[o] = pair(integrators_[o], q.integrators_[o]);
+            combs[o] = pair(combs_[o], q.combs_[o]);
+        }
         std::uint32_t count = count_;
         unsigned outputs = 0;
         unsigned j = 0;
@@ -146,30 +147,53 @@ class NarrowCic {
             count += run;
             if (count < decimation) continue;
             count = 0;
+            // Both combs side by side as well.
+            __m128i v = acc[Order - 1];
+            for (unsigned o = 0; o < Order; ++o) {
+                __m128i next = _mm_sub_epi64(v, combs[o]);
+                combs[o] = v;
+                v = next;
+            }
             formedAt[outputs] = j - 1;
-            yi[outputs] = comb(static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc[Order - 1])));
-            yq[outputs++] = q.comb(static_cast<std::uint64_t>(
-                _mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[Order - 1], acc[Order - 1]))));
+            yi[outputs] = output(low(v));
+            yq[outputs++] = output(high(v));
         }
         for (unsigned o = 0; o < Order; ++o) {
-            integrators_[o] = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc[o]));
-            q.integrators_[o] =
-                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc[o], acc[o])));
+            integrators_[o] = low(acc[o]);
+            q.integrators_[o] = high(acc[o]);
+            combs_[o] = low(combs[o]);
+            q.combs_[o] = high(combs[o]);
         }
         count_ = q.count_ = count;
         return outputs;
     }
 
   private:
+    static __m128i pair(std::uint64_t low, std::uint64_t high) {
+        return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+    }
+    static std::uint64_t low(__m128i v) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)); }
+    static std::uint64_t high(__m128i v) { return low(_mm_unpackhi_epi64(v, v)); }
+
     std::int32_t comb(std::uint64_t v) {
         for (unsigned j = 0; j < Order; ++j) {
             std::uint64_t next = v - combs_[j];
             combs_[j] = v;
             v = next;
         }
-        // sext_68 of the register, then the common output rounding.
+        return output(v);
+    }
+
+    // sext_68 of the comb's register / 2^shift, then the common output
+    // rounding. Below a shift of 40 the rounding is done in 64 bits: the
+    // half is added as the bit below the cut, which cannot overflow.
+    std::int32_t output(std::uint64_t v) const {
         std::int64_t s = static_cast<std::int64_t>(v << signShift_) >> signShift_;
-        return Cic::output(static_cast<__int128>(s) * (static_cast<__int128>(1) << shift_));
+        if (shift_ >= 40)
+            return Cic::output(static_cast<__int128>(s) * (static_cast<__int128>(1) << shift_));
+        const unsigned cut = 40 - shift_;
+        std::int64_t r = (s >> cut) + ((s >> (cut - 1)) & 1);
+        return r > 0x7FFFFF ? 0x7FFFFF : r < -0x800000 ? -0x800000 : static_cast<std::int32_t>(r);
     }
 
     std::array<std::uint64_t, 5> integrators_{};

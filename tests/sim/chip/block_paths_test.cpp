@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "sim/chip/cic.h"
-#include "sim/signal/input_generator.h"
 #include "sim/chip/level_detector.h"
 #include "sim/chip/signal_path_state.h"
+#include "sim/signal/input_generator.h"
 #include "sim/signal/signal_settings.h"
 #include "sim/signal/vector_math.h"
 
@@ -222,11 +222,11 @@ TEST(BlockPaths, NarrowCicStepsAsTheWideOne) {
 
 // runPair over pieces of every length that meets its blocks and stages
 // (empty, shorter than the order, around the block size), I and Q each
-// against a wide reference stepped input by input.
+// against a wide reference stepped input by input; shifts on both sides of
+// the output's rounding cut (40) and at the narrow registers' limits.
 template <unsigned Order>
-void expectRunPairMatchesWide(std::uint32_t decimation) {
-    const unsigned shift = 20;
-    std::mt19937_64 rng(Order * 1000 + decimation);
+void expectRunPairMatchesWide(std::uint32_t decimation, unsigned shift) {
+    std::mt19937_64 rng(Order * 1000 + decimation + shift);
     std::uniform_int_distribution<std::int64_t> input(-(1LL << 37) + 1, (1LL << 37) - 1);
     Cic refI, refQ, start;
     NarrowCic<Order> narrowI, narrowQ;
@@ -237,14 +237,17 @@ void expectRunPairMatchesWide(std::uint32_t decimation) {
     std::vector<std::int32_t> yi, yq;
     for (unsigned m : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 255u, 256u, 257u, 1024u, 9u, 513u}) {
         const std::string what = "order " + std::to_string(Order) + " M " +
-                                 std::to_string(decimation) + " piece " + std::to_string(m);
+                                 std::to_string(decimation) + " shift " + std::to_string(shift) +
+                                 " piece " + std::to_string(m);
         iq.resize(2 * m);
-        for (auto& v : iq) v = input(rng);
+        // Magnitudes of every size, so that outputs fall inside the range
+        // (and are rounded) as well as saturate.
+        for (auto& v : iq) v = input(rng) >> (rng() % 38);
         formedAt.assign(m, 0);
         yi.assign(m, 0);
         yq.assign(m, 0);
-        unsigned outputs =
-            narrowI.runPair(narrowQ, iq.data(), m, decimation, formedAt.data(), yi.data(), yq.data());
+        unsigned outputs = narrowI.runPair(narrowQ, iq.data(), m, decimation, formedAt.data(),
+                                           yi.data(), yq.data());
         unsigned o = 0;
         for (unsigned j = 0; j < m; ++j) {
             std::int32_t i = 0, q = 0;
@@ -262,12 +265,14 @@ void expectRunPairMatchesWide(std::uint32_t decimation) {
 }
 
 TEST(BlockPaths, NarrowCicPairRunsAsTheWideOneOverAnyPiece) {
-    for (std::uint32_t decimation : {1u, 2u, 3u, 7u, 30u, 1000u}) {
-        expectRunPairMatchesWide<1>(decimation);
-        expectRunPairMatchesWide<2>(decimation);
-        expectRunPairMatchesWide<3>(decimation);
-        expectRunPairMatchesWide<4>(decimation);
-        expectRunPairMatchesWide<5>(decimation);
+    for (unsigned shift : {4u, 20u, 39u, 40u, 41u, 64u}) {
+        for (std::uint32_t decimation : {1u, 2u, 3u, 7u, 30u, 1000u}) {
+            expectRunPairMatchesWide<1>(decimation, shift);
+            expectRunPairMatchesWide<2>(decimation, shift);
+            expectRunPairMatchesWide<3>(decimation, shift);
+            expectRunPairMatchesWide<4>(decimation, shift);
+            expectRunPairMatchesWide<5>(decimation, shift);
+        }
     }
 }
 
