@@ -1,11 +1,12 @@
 #include "sim/chip/signal_path.h"
 
+#include <bit>
 #include <limits>
 
 #include "sim/chip/chip_model.h"
-#include "sim/signal/input_generator.h"
 #include "sim/chip/parallel_jobs.h"
 #include "sim/chip/signal_path_state.h"
+#include "sim/signal/input_generator.h"
 
 namespace qrx::sim {
 
@@ -438,6 +439,21 @@ void SignalPath::channelJob(void* context, unsigned index) {
 void SignalPath::processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse,
                                std::uint16_t upWord, const Configs& cfg,
                                const std::array<const EngineProgram*, 4>& programs) {
+    // One channel (each independent channel in its own job) is the hot
+    // case: its loops over the channels take a single turn.
+    if (std::has_single_bit(channels))
+        processEventsOf<true>(channels, start, count, upPulse, upWord, cfg, programs);
+    else
+        processEventsOf<false>(channels, start, count, upPulse, upWord, cfg, programs);
+}
+
+template <bool OneChannel>
+void SignalPath::processEventsOf(unsigned channels, std::int64_t start, unsigned count,
+                                 bool upPulse, std::uint16_t upWord, const Configs& cfg,
+                                 const std::array<const EngineProgram*, 4>& programs) {
+    const unsigned first = OneChannel ? static_cast<unsigned>(std::countr_zero(channels)) : 0;
+    const unsigned last = OneChannel ? first + 1 : 4;
+    auto in = [channels](unsigned c) { return OneChannel || ((channels >> c) & 1u) != 0; };
     SignalPathState& st = *state_;
     Chunk& b = *chunk_;
     std::uint32_t routing = cfg.routing;
@@ -449,8 +465,8 @@ void SignalPath::processEvents(unsigned channels, std::int64_t start, unsigned c
         // Next clock on which anything but the front ends happens.
         std::int64_t t = end;
         if (upPulse && testInput && (channels & 1u)) t = start;
-        for (unsigned c = 0; c < 4; ++c) {
-            if (!((channels >> c) & 1u)) continue;
+        for (unsigned c = first; c < last; ++c) {
+            if (!in(c)) continue;
             if (feNext[c] < b.feCount[c])
                 t = std::min<std::int64_t>(t, start + b.fe[c][feNext[c]].index);
             const ChannelRuntime& r = st.ch[c];
@@ -464,8 +480,8 @@ void SignalPath::processEvents(unsigned channels, std::int64_t start, unsigned c
         n = t;
         std::array<bool, 4> feValid{};
         std::array<EngineSample, 4> fe{};
-        for (unsigned c = 0; c < 4; ++c) {
-            if (!((channels >> c) & 1u)) continue;
+        for (unsigned c = first; c < last; ++c) {
+            if (!in(c)) continue;
             if (feNext[c] < b.feCount[c] && start + b.fe[c][feNext[c]].index == n) {
                 fe[c] = {b.fe[c][feNext[c]].i, b.fe[c][feNext[c]].q};
                 feValid[c] = true;
@@ -474,8 +490,8 @@ void SignalPath::processEvents(unsigned channels, std::int64_t start, unsigned c
         }
         bool pulseNow = upPulse && n == start;
         std::array<std::vector<EngineSample>, 4>& eoBuf = eoScratch_;
-        for (unsigned k = 0; k < 4; ++k) {
-            if (!((channels >> k) & 1u)) continue;
+        for (unsigned k = first; k < last; ++k) {
+            if (!in(k)) continue;
             ChannelRuntime& r = st.ch[k];
             ChannelMemory& mem = chip_.channel(k);
             eoBuf[k].clear();
@@ -550,9 +566,8 @@ void SignalPath::processEvents(unsigned channels, std::int64_t start, unsigned c
         }
         ++n;
     }
-    for (unsigned c = 0; c < 4; ++c)
-        if (((channels >> c) & 1u) && st.ch[c].fifo.isEmpty())
-            st.ch[c].fifo.catchUp(end, cfg.fifoPeriod[c]);
+    for (unsigned c = first; c < last; ++c)
+        if (in(c) && st.ch[c].fifo.isEmpty()) st.ch[c].fifo.catchUp(end, cfg.fifoPeriod[c]);
 }
 
 void SignalPath::pushFifo(unsigned c, std::int64_t n, std::uint32_t period, const EngineOutput& o,

@@ -88,6 +88,10 @@ class SignalPath {
     void processEvents(unsigned channels, std::int64_t start, unsigned count, bool upPulse,
                        std::uint16_t upWord, const Configs& cfg,
                        const std::array<const EngineProgram*, 4>& programs);
+    template <bool OneChannel>
+    void processEventsOf(unsigned channels, std::int64_t start, unsigned count, bool upPulse,
+                         std::uint16_t upWord, const Configs& cfg,
+                         const std::array<const EngineProgram*, 4>& programs);
     const EngineProgram& program(unsigned c);
     void resetEngine(unsigned c);
     void resetOutput(unsigned c, std::int64_t boardTime);
