@@ -30,6 +30,9 @@ struct SignalPath::Chunk {
     std::array<std::uint8_t, kChunkClocks> pn;
     std::array<std::array<FrontEnd::Output, kChunkClocks>, 4> fe;
     std::array<unsigned, 4> feCount{};
+    // Exponent 0 and ENI 1, as every block leaves them, stand in the first
+    // blockPins[p] clocks of port p: the next blocks need not write them.
+    std::array<unsigned, 4> blockPins{};
 };
 
 namespace {
@@ -60,7 +63,8 @@ struct SignalPath::PortJob {
     };
     std::array<Piece, 4 * (kTermPieces + 1)> pieces;
     unsigned pieceCount;
-    unsigned nextCount;  // clocks of the next chunk, for kDrawPiece
+    unsigned nextCount;      // clocks of the next chunk, for kDrawPiece
+    unsigned writePins = 0;  // ports whose blocks write exponent and ENI
 };
 
 struct SignalPath::ChannelJob {
@@ -321,7 +325,12 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
             if (!(cfg.readMask & (1u << p))) continue;
             if (!inputs_.blockable(p, start)) {
                 portJob.pieces[portJob.pieceCount++] = {p, kTermPieces};
+                b.blockPins[p] = 0;
                 continue;
+            }
+            if (b.blockPins[p] < count) {
+                portJob.writePins |= 1u << p;
+                b.blockPins[p] = count;
             }
             inputs_.beginBlock(p, start, count, clkHz);
             if (!inputs_.blockHasNoise(p)) continue;
@@ -398,8 +407,10 @@ void SignalPath::portJob(void* context, unsigned index) {
     unsigned k0, k1;
     pieceRange(j.count, piece, kTermPieces, k0, k1);
     j.self->inputs_.blockTerms(p, k0, k1);
-    j.self->inputs_.finishBlock(p, k0, k1, j.chunk->word[p].data(), j.chunk->exponent[p].data(),
-                                j.chunk->eni[p].data());
+    const bool pins = (j.writePins >> p) & 1u;
+    j.self->inputs_.finishBlock(p, k0, k1, j.chunk->word[p].data(),
+                                pins ? j.chunk->exponent[p].data() : nullptr,
+                                pins ? j.chunk->eni[p].data() : nullptr);
 }
 
 void SignalPath::channelJob(void* context, unsigned index) {

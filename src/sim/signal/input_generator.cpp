@@ -447,8 +447,8 @@ void InputGenerator::finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint
     }
     if (flip)
         for (unsigned k = k0; k < k1; ++k) word[k] ^= flip;
-    std::fill(exponent + k0, exponent + k1, std::uint8_t{0});
-    std::fill(eniPin + k0, eniPin + k1, std::uint8_t{1});
+    if (exponent) std::fill(exponent + k0, exponent + k1, std::uint8_t{0});
+    if (eniPin) std::fill(eniPin + k0, eniPin + k1, std::uint8_t{1});
     if (k1 == b.count && k1 > 0) {
         ports_[p].word = word[k1 - 1];
         ports_[p].exponent = 0;

@@ -54,7 +54,8 @@ class InputGenerator {
     void drawNoiseWords(unsigned p, unsigned count);
     void startNoise(unsigned p);
     void noisePairs(unsigned p, unsigned part, unsigned parts);
-    // Clocks [k0, k1) of the block into word[k0 .. k1) etc.
+    // Clocks [k0, k1) of the block into word[k0 .. k1) etc.; exponent and
+    // eniPin (always 0 and 1 in a block) are left alone when null.
     void finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint16_t* word,
                      std::uint8_t* exponent, std::uint8_t* eniPin);
 

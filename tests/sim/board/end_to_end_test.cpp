@@ -7,6 +7,7 @@
 #include <set>
 
 #include "sim/chip/chip_model.h"
+#include "sim/chip/signal_path.h"
 #include "sim/signal/input_generator.h"
 #include "sim/sim_test_support.h"
 
@@ -400,6 +401,31 @@ TEST_F(DefaultChain, ComplexInputKeepsPositiveAndNegativeFrequenciesApart) {
     out = captureD(650);
     EXPECT_NEAR(dftLevel(out, -6), -6.02 - 2.80, 0.1);
     EXPECT_LT(dftLevel(out, 6), -90);
+}
+
+// A port whose words were computed as a block, then clock by clock (its
+// enable gated), then as a block again: the last blocks enable every clock
+// again (they must not keep the gated pattern of the clocks before), so the
+// NCO advances one step per clock.
+TEST_F(DefaultChain, AnEnableGatedForAWhileIsOnForEveryClockOnceTheSignalIsPlainAgain) {
+    const std::uint32_t step = 0x01234567;
+    ChannelSetup s;
+    s.reg0 = 0x001C0000;  // port A, ENI pin, gated
+    s.ncoWord = step;
+    program(ChipType::Qrx74310, s);
+    board->idle(600);
+    SignalSettings gated = signal;
+    gated.ports[0].eni.kind = EniPattern::Kind::Every;
+    gated.ports[0].eni.every = 3;
+    board->setSignalSettings(gated);
+    board->idle(600);
+    board->setSignalSettings(signal);
+    board->idle(1);  // the enable's history fills up again
+    const std::uint32_t before = board->chip().signalPath().ncoAccumulator(3);
+    const std::int64_t clocks = 65 * 1000;  // several chunks of clocks
+    board->idle(1000);
+    EXPECT_EQ(board->chip().signalPath().ncoAccumulator(3) - before,
+              static_cast<std::uint32_t>(clocks * step));
 }
 
 }  // namespace
