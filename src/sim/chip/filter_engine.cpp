@@ -20,13 +20,6 @@ unsigned ringWord(const Instruction& ins, unsigned r) {
     return w;
 }
 
-// d divides x (d >= 1); by the mask when d is a power of two, as the
-// decimations of the ROM halfbands are.
-bool divides(unsigned d, std::int64_t x) {
-    if ((d & (d - 1)) == 0) return (x & (d - 1)) == 0;
-    return x % d == 0;
-}
-
 std::int32_t finish(std::int64_t acc) {
     return static_cast<std::int32_t>(saturate(roundShift(acc, 23), 24));
 }
@@ -127,23 +120,14 @@ void FilterEngine::compute(const Instruction& ins, const Handled& h, const Engin
             break;
     }
     int s = (ins.upperInput && ins.fir1Active && cfg.startOffsetEnabled) ? cfg.startOffset : 0;
-    if (!divides(ins.decimation, static_cast<std::int64_t>(h.count) - s)) return;
+    std::int64_t phase = (static_cast<std::int64_t>(h.count) - s) % ins.decimation;
+    if (phase != 0) return;
     std::int64_t ai = 0, aq = 0;
     if (ins.kind == StageKind::Complex) {
         for (const Tap& tap : ins.nonZero) {
             std::int64_t xi = at(tap.index, 0), xq = at(tap.index, 1);
             ai += tap.re * xi - tap.im * xq;
             aq += tap.re * xq + tap.im * xi;
-        }
-    } else if (ins.dataAddress + ins.size <= kDataWords) {
-        // A ring that does not run past the end of the data memory: its
-        // words are read without the wraps.
-        const std::int32_t* bankI = mem.data[0].data() + ins.dataAddress;
-        const std::int32_t* bankQ = mem.data[1].data() + ins.dataAddress;
-        for (const Tap& tap : ins.nonZero) {
-            unsigned r = (h.position - tap.index) & mask;
-            ai += tap.re * bankI[r];
-            aq += tap.re * bankQ[r];
         }
     } else {
         for (const Tap& tap : ins.nonZero) {
