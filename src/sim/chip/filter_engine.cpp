@@ -26,6 +26,17 @@ std::int32_t finish(std::int64_t acc) {
 
 }  // namespace
 
+FilterEngine::FilterEngine() {
+    // The four channels' engines run on different cores: lists of a few
+    // samples each, allocated side by side, would share cache lines between
+    // them. Room for many keeps each list's first lines its own.
+    constexpr std::size_t kRoom = 64;
+    delivery_.reserve(kRoom);
+    upperPending_.reserve(kRoom);
+    stageOut_.reserve(kRoom);
+    for (auto& list : thisRun_) list.reserve(kRoom);
+}
+
 void FilterEngine::reset(ChannelMemory& mem) {
     stageCount_ = {};
     triggerCount_ = 0;

@@ -36,6 +36,8 @@ struct EngineConfig {
 
 class FilterEngine {
   public:
+    FilterEngine();
+
     // Engine state, buffers and counters cleared (soft reset, SyncIn bit 4).
     void reset(ChannelMemory& mem);
 

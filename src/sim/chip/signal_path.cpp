@@ -108,7 +108,11 @@ SignalPath::SignalPath(Chip& chip, InputGenerator& inputs)
       inputs_(inputs),
       state_(std::make_unique<SignalPathState>()),
       chunk_(std::make_unique<Chunk>()),
-      jobs_(std::make_unique<ParallelJobs>()) {}
+      jobs_(std::make_unique<ParallelJobs>()) {
+    // Written by the channels' jobs on different cores: room for many
+    // samples keeps each list off the cache lines of the others.
+    for (auto& list : eoScratch_) list.reserve(64);
+}
 
 SignalPath::~SignalPath() = default;
 
