@@ -20,6 +20,13 @@ unsigned ringWord(const Instruction& ins, unsigned r) {
     return w;
 }
 
+// d divides x (d >= 1); by a mask when d is a power of two, as the
+// decimations of the ROM halfbands are (a 64-bit division per sample else).
+bool divides(unsigned d, std::int64_t x) {
+    if ((d & (d - 1)) == 0) return (x & (d - 1)) == 0;
+    return x % d == 0;
+}
+
 std::int32_t finish(std::int64_t acc) {
     return static_cast<std::int32_t>(saturate(roundShift(acc, 23), 24));
 }
@@ -131,8 +138,7 @@ void FilterEngine::compute(const Instruction& ins, const Handled& h, const Engin
             break;
     }
     int s = (ins.upperInput && ins.fir1Active && cfg.startOffsetEnabled) ? cfg.startOffset : 0;
-    std::int64_t phase = (static_cast<std::int64_t>(h.count) - s) % ins.decimation;
-    if (phase != 0) return;
+    if (!divides(ins.decimation, static_cast<std::int64_t>(h.count) - s)) return;
     std::int64_t ai = 0, aq = 0;
     if (ins.kind == StageKind::Complex) {
         for (const Tap& tap : ins.nonZero) {

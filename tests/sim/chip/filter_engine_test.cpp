@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/chip/chip_model.h"
 #include "chip/coefficient_rom.h"
+#include "sim/chip/chip_model.h"
 #include "sim/chip/engine_program.h"
 #include "sim/sim_test_support.h"
 
@@ -124,6 +124,26 @@ TEST_F(Engine, StartOffsetMovesTheDecimationPhase) {
     bypass.fir1Active = false;  // the offset only acts on FIR1
     load(bypass, 0x200 | 1);
     EXPECT_EQ(feed(in), (std::vector<std::int32_t>{1000, 3000, 5000, 7000}));
+}
+
+// Decimations that are powers of two and others, offsets past the first
+// samples: a sample k (from 1) forms an output when d divides k - s, and
+// the output is the sample before it.
+TEST_F(Engine, StartOffsetPhaseHoldsForEveryDecimation) {
+    std::vector<std::int32_t> in;
+    for (int k = 1; k <= 24; ++k) in.push_back(1000 * k);
+    for (unsigned d : {3u, 4u, 5u, 8u}) {
+        for (int s : {0, 2, 5, 11}) {
+            Stage bypass;
+            bypass.decimation = d;
+            bypass.fir1Active = true;
+            load(bypass, 0x200 | static_cast<std::uint32_t>(s));
+            std::vector<std::int32_t> expected;
+            for (int k = 1; k <= 24; ++k)
+                if ((k - s) % static_cast<int>(d) == 0) expected.push_back(1000 * (k - 1));
+            EXPECT_EQ(feed(in), expected) << "decimation " << d << ", offset " << s;
+        }
+    }
 }
 
 TEST_F(Engine, RunsTriggeredWhileBusyAreDropped) {
