@@ -14,9 +14,10 @@ namespace {
 
 constexpr unsigned kFifoEntries = 64;
 // A port job that draws the next chunk's noise words; the parts its normals
-// are computed in.
+// are computed in, small so that they fill the end of the channels' round
+// (the channels' jobs are few and long, and one core waited for the other).
 constexpr unsigned kDrawPiece = SignalPath::kChunkClocks;  // any value no piece number takes
-constexpr unsigned kNoiseParts = 2;
+constexpr unsigned kNoiseParts = 8;
 constexpr unsigned kTermPieces = 4;
 }  // namespace
 
