@@ -316,9 +316,8 @@ void SignalPath::run(std::int64_t from, std::int64_t to, double clkHz, bool fram
         b.upEni[0] = upPulse;
         // Ports, then channels: each independent of the others of its kind.
         // A port's noise is one sequence: its words are drawn a chunk ahead
-        // beside the ports' pieces and its normals computed in two halves
-        // beside the channels; a run's first chunk draws it in a round of
-        // its own.
+        // beside the ports' pieces and its normals computed in parts beside
+        // the channels; a run's first chunk draws it in a round of its own.
         std::int64_t next = start + count;
         unsigned nextCount =
             next < to ? static_cast<unsigned>(std::min<std::int64_t>(kChunkClocks, to - next)) : 0;
