@@ -139,6 +139,9 @@ class NarrowCic {
             // A count past the decimation (it was lowered) forms an output at once.
             std::uint32_t need = count < decimation ? decimation - count : 1;
             unsigned run = m - j < need ? m - j : need;
+            // Unrolled: the loop's own count and branch were a third of its
+            // instructions.
+#pragma GCC unroll 4
             for (unsigned end = j + run; j < end; ++j) {
                 __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inIQ + 2 * j));
                 acc[0] = _mm_add_epi64(acc[0], x);
