@@ -1,5 +1,6 @@
 #include "sim/chip/nco.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,14 @@ void ncoMixComputed(const std::uint32_t* idx, const std::int64_t* u, unsigned n,
 
 void ncoMixWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_t phase,
                  std::uint32_t advance, unsigned n, std::int64_t* iq) {
+    // A silent port (every word zero) mixes to zeros whatever the carrier:
+    // the scan costs a small part of the mixing it saves.
+    std::uint16_t any = 0;
+    for (unsigned k = 0; k < n; ++k) any |= static_cast<std::uint16_t>(word[k] ^ flip);
+    if (any == 0) {
+        std::fill(iq, iq + 2 * std::size_t{n}, std::int64_t{0});
+        return;
+    }
     mixRoundedWords(word, flip, phase, advance, kStep, kAmplitude, iq, n);
 }
 

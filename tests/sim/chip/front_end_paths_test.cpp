@@ -25,6 +25,7 @@ struct FrontEndCase {
     std::uint32_t ncoStep;
     bool switchedOff = false;  // the ENI bit off: no clock enabled
     bool offsetBinary = false;
+    bool silentLater = false;  // the port silent (words of value 0) after clock 6000
 };
 
 const FrontEndCase kCases[] = {
@@ -39,6 +40,9 @@ const FrontEndCase kCases[] = {
     {"bypassed cic", 0, 30, 40, false, true, false, false, 0xFFFFFFFF},
     {"switched off", 5, 30, 20, false, false, false, false, 0xFC0FC0FD, true},
     {"offset binary", 5, 13, 20, false, false, false, false, 0x0FC0FC0F, false, true},
+    {"silent later", 5, 30, 20, false, false, false, false, 0xFC0FC0FD, false, false, true},
+    {"silent later offset binary", 3, 7, 36, false, false, false, false, 0x12345679, false, true,
+     true},
 };
 
 class FrontEndPaths : public ::testing::TestWithParam<FrontEndCase> {};
@@ -69,6 +73,7 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     std::vector<std::uint8_t> exponent(kClocks), eni(kClocks), pn(kClocks);
     for (unsigned k = 0; k < kClocks; ++k) {
         word[k] = static_cast<std::uint16_t>(rng());
+        if (c.silentLater && k >= 6000) word[k] = c.offsetBinary ? 0x8000 : 0;
         eni[k] = rng() % 3 != 0;
         pn[k] = rng() & 1u;
     }
