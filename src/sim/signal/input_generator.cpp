@@ -278,7 +278,7 @@ void InputGenerator::beginBlock(unsigned p, std::int64_t n0, unsigned count, dou
     b.start = n0;
     b.count = count;
     b.clkHz = clkHz;
-    if (b.sure.size() < count) b.sure.resize(count);
+    if (b.unsure.size() < count) b.unsure.resize(count);
     if (b.z.size() < count + 2) b.z.resize(count + 2);  // the last pair may run past
     b.terms.resize(prepared_[p].size());
     for (auto& t : b.terms)
@@ -436,14 +436,14 @@ void InputGenerator::finishBlock(unsigned p, unsigned k0, unsigned k1, std::uint
     Block& b = blocks_[p];
     const PortSignal& sig = settings_.ports[p];
     const std::uint16_t flip = sig.format.offsetBinary ? 0x8000 : 0;
-    std::uint8_t* sure = b.sure.data();
     if (b.termBase.empty()) {
         std::fill(word + k0, word + k1, std::uint16_t{0});  // silence
-    } else if (encodeSumWithin(b.termBase.data(), b.termScale.data(),
-                               static_cast<unsigned>(b.termBase.size()), k0, k1, errorBound_[p],
-                               word, sure) > 0) {
-        for (unsigned k = k0; k < k1; ++k)
-            if (!sure[k]) word[k] = encodeFixed(exactValue(p, k));
+    } else {
+        std::uint32_t* unsure = b.unsure.data() + k0;
+        const unsigned n = encodeSumWithin(b.termBase.data(), b.termScale.data(),
+                                           static_cast<unsigned>(b.termBase.size()), k0, k1,
+                                           errorBound_[p], word, unsure);
+        for (unsigned j = 0; j < n; ++j) word[unsure[j]] = encodeFixed(exactValue(p, unsure[j]));
     }
     if (flip)
         for (unsigned k = k0; k < k1; ++k) word[k] ^= flip;

@@ -119,7 +119,9 @@ class InputGenerator {
         // What finishBlock adds up per clock: term arrays and their scales.
         std::vector<const double*> termBase;
         std::vector<double> termScale;
-        std::vector<std::uint8_t> sure;
+        // Clocks whose fast words are not sure: a piece [k0, k1) lists its
+        // own from unsure[k0] on.
+        std::vector<std::uint32_t> unsure;
         bool startSpare = false;  // the block's first z was a spare
         double spare = 0;
     };

@@ -114,17 +114,6 @@ struct Avx2Lanes {
         _mm_store_si128(reinterpret_cast<__m128i*>(b), w);
         for (unsigned j = 0; j < lanes; ++j) p[j] = b[j];
     }
-    // 1 for the lanes set in m, 0 for the others, a byte each.
-    static void storeFlags(std::uint8_t* p, M m, unsigned lanes) {
-        static constexpr auto kFlags = [] {
-            std::array<std::uint32_t, 16> t{};
-            for (unsigned b = 0; b < 16; ++b)
-                for (unsigned j = 0; j < 4; ++j) t[b] |= ((b >> j) & 1u) << (8 * j);
-            return t;
-        }();
-        if (lanes == kLanes) return std::memcpy(p, &kFlags[bits(m)], 4), void();
-        for (unsigned j = 0; j < lanes; ++j) p[j] = (bits(m) >> j) & 1u;
-    }
     // a[0] b[0] a[1] b[1] ... to p.
     static void storePairs(std::int64_t* p, I a, I b, unsigned lanes) {
         __m256i lo = _mm256_unpacklo_epi64(a, b), hi = _mm256_unpackhi_epi64(a, b);

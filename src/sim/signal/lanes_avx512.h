@@ -102,12 +102,6 @@ struct Avx512Lanes {
         if (lanes == kLanes) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), w);
         _mm_mask_storeu_epi16(p, leading(lanes), w);
     }
-    // 1 for the lanes set in m, 0 for the others, a byte each.
-    static void storeFlags(std::uint8_t* p, M m, unsigned lanes) {
-        __m128i f = _mm_maskz_mov_epi8(static_cast<__mmask16>(m), _mm_set1_epi8(1));
-        if (lanes == kLanes) return _mm_storel_epi64(reinterpret_cast<__m128i*>(p), f);
-        _mm_mask_storeu_epi8(p, static_cast<__mmask16>(leading(lanes)), f);
-    }
     // a[0] b[0] a[1] b[1] ... to p.
     static void storePairs(std::int64_t* p, I a, I b, unsigned lanes) {
         const __m512i low = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
@@ -163,7 +157,10 @@ struct Avx512Lanes {
     static W orW(W a, W b) { return _mm512_or_si512(a, b); }
     static W xorW(W a, W b) { return _mm512_xor_si512(a, b); }
     static W subW(W a, W b) { return _mm512_sub_epi32(a, b); }
-    static W shiftRightW(W a, int n) { return _mm512_srli_epi32(a, static_cast<unsigned>(n)); }
+    // The masked form: GCC 12's plain one warns of its own undefined operand.
+    static W shiftRightW(W a, int n) {
+        return _mm512_maskz_srli_epi32(static_cast<__mmask16>(0xFFFF), a, static_cast<unsigned>(n));
+    }
     static W shiftLeftW(W a, int n) { return _mm512_slli_epi32(a, static_cast<unsigned>(n)); }
 
     // n, n + 1, ... as doubles.

@@ -42,7 +42,7 @@ struct VectorKernels {
     void (*mersenneTemper)(const std::uint32_t* state, std::uint32_t* out, std::size_t n);
     unsigned (*encodeSum)(const double* const* terms, const double* scales, unsigned termCount,
                           unsigned from, unsigned to, double bound, std::uint16_t* word,
-                          std::uint8_t* sure);
+                          std::uint32_t* unsureAt);
 };
 
 // Each defined in its own translation unit, compiled for its instruction set.

@@ -410,7 +410,7 @@ void chirpArguments(std::int64_t n0, double clkHz, double period, double f0, dou
 template <class V>
 unsigned encodeSum(const double* const* terms, const double* scales, unsigned termCount,
                    unsigned from, unsigned to, double bound, std::uint16_t* word,
-                   std::uint8_t* sure) {
+                   std::uint32_t* unsureAt) {
     using D = typename V::D;
     const D scale = V::splat(32768.0), half = V::splat(0.5), b = V::splat(bound);
     const D lo = V::splat(-32768.0), hi = V::splat(32767.0);
@@ -435,9 +435,10 @@ unsigned encodeSum(const double* const* terms, const double* scales, unsigned te
         auto ok = V::both(V::equal(low, high), finite);
         // Both ends are floored and clamped, so the words fit 16 bits.
         V::storeWords(word + i, low, lanes);
-        V::storeFlags(sure + i, ok, lanes);
-        const unsigned sureLanes = V::bits(ok) & ((1u << lanes) - 1);
-        unsure += lanes - static_cast<unsigned>(__builtin_popcount(sureLanes));
+        // The unsure clocks are rare: listed one by one.
+        for (unsigned missing = ~V::bits(ok) & ((1u << lanes) - 1); missing != 0;
+             missing &= missing - 1)
+            unsureAt[unsure++] = i + static_cast<unsigned>(__builtin_ctz(missing));
     });
     return unsure;
 }

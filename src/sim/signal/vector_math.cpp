@@ -113,7 +113,7 @@ void mixRoundedWordsPortable(const std::uint16_t* word, std::uint16_t flip, std:
 
 unsigned encodeSumPortable(const double* const* terms, const double* scales, unsigned termCount,
                            unsigned from, unsigned to, double bound, std::uint16_t* word,
-                           std::uint8_t* sure) {
+                           std::uint32_t* unsureAt) {
     unsigned unsure = 0;
     for (unsigned k = from; k < to; ++k) {
         double s = 0;
@@ -123,8 +123,7 @@ unsigned encodeSumPortable(const double* const* terms, const double* scales, uns
             word[k] = encodeFixed(s - bound);
             ok = word[k] == encodeFixed(s + bound);
         }
-        sure[k] = ok;
-        unsure += !ok;
+        if (!ok) unsureAt[unsure++] = k;
     }
     return unsure;
 }
@@ -275,14 +274,14 @@ void mersenneTemper(const std::uint32_t* state, std::uint32_t* out, std::size_t 
 
 unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,
                          unsigned from, unsigned to, double bound, std::uint16_t* word,
-                         std::uint8_t* sure) {
-    return kernels().encodeSum(terms, scales, termCount, from, to, bound, word, sure);
+                         std::uint32_t* unsureAt) {
+    return kernels().encodeSum(terms, scales, termCount, from, to, bound, word, unsureAt);
 }
 
-unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
-                           unsigned n) {
+unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word,
+                           std::uint32_t* unsureAt, unsigned n) {
     const double one = 1.0;
-    return encodeSumWithin(&s, &one, 1, 0, n, bound, word, sure);
+    return encodeSumWithin(&s, &one, 1, 0, n, bound, word, unsureAt);
 }
 
 }  // namespace qrx::sim

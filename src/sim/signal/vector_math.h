@@ -82,16 +82,17 @@ void mixRoundedWords(const std::uint16_t* word, std::uint16_t flip, std::uint32_
                      unsigned n);
 
 // The fixed-point input word round(32768 s) saturated to 16 bits, for s - bound
-// and s + bound. Where both give the same word it is stored and sure[k] = 1;
-// otherwise (and for NaN) sure[k] = 0. Returns the number of unsure clocks.
-unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word, std::uint8_t* sure,
-                           unsigned n);
+// and s + bound. Where both give the same word it is stored; the other clocks
+// k (and those of NaN) are unsure: listed in unsureAt, in order, which must
+// have room for n. Returns the number of unsure clocks.
+unsigned encodeFixedWithin(const double* s, double bound, std::uint16_t* word,
+                           std::uint32_t* unsureAt, unsigned n);
 // The same for k in [from, to) and s[k] = 0 + scales[0] terms[0][k] +
 // scales[1] terms[1][k] + ..., summed in that order (so without a pass over
-// a sum array); word and sure are indexed by k as well.
+// a sum array); word and unsureAt hold clocks k as well (room for to - from).
 unsigned encodeSumWithin(const double* const* terms, const double* scales, unsigned termCount,
                          unsigned from, unsigned to, double bound, std::uint16_t* word,
-                         std::uint8_t* sure);
+                         std::uint32_t* unsureAt);
 // One twist of a Mersenne Twister state (624 words) and its tempered
 // outputs out[k] = temper(state[k]): MersenneTwister's own steps, by vectors.
 void mersenneTwist(std::uint32_t* state);

@@ -37,11 +37,13 @@ SignalSettings parsed(const std::string& text) {
 }
 
 // Port p from clock n0 on: generate() over blocks of the given sizes against
-// evaluate() and encode() clock by clock on a second generator.
+// evaluate() and encode() clock by clock on a second generator, and the same
+// blocks computed in three ranges (finished last to first, as the signal
+// path's jobs may) on a third.
 void expectBlocksMatchClocks(const SignalSettings& settings, unsigned p, std::int64_t n0,
                              double clkHz, const std::vector<unsigned>& sizes,
                              const std::string& what) {
-    InputGenerator block(settings), reference(settings);
+    InputGenerator block(settings), reference(settings), ranges(settings);
     const PortFormat& format = settings.ports[p].format;
     std::int64_t n = n0;
     for (unsigned size : sizes) {
@@ -49,6 +51,14 @@ void expectBlocksMatchClocks(const SignalSettings& settings, unsigned p, std::in
         std::vector<std::uint16_t> word(size);
         std::vector<std::uint8_t> exponent(size, 9), eni(size, 9);
         block.generate(p, n, size, clkHz, word.data(), exponent.data(), eni.data());
+        std::vector<std::uint16_t> rangeWord(size);
+        ranges.beginBlock(p, n, size, clkHz);
+        const unsigned cut[] = {0, size / 3, 2 * size / 3, size};
+        for (unsigned r = 0; r < 3; ++r) ranges.blockTerms(p, cut[r], cut[r + 1]);
+        if (ranges.blockHasNoise(p)) ranges.blockNoise(p);
+        for (unsigned r = 3; r-- > 0;)
+            ranges.finishBlock(p, cut[r], cut[r + 1], rangeWord.data(), nullptr, nullptr);
+        EXPECT_EQ(rangeWord, word) << what << ": ranges of the block of " << size << " from " << n;
         for (unsigned k = 0; k < size; ++k) {
             double re, im;
             reference.evaluate(p, n + k, clkHz, re, im);

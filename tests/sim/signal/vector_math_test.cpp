@@ -263,15 +263,22 @@ TEST_P(VectorKernels, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWor
             const double* s = values.data() + offset;
             const unsigned n = static_cast<unsigned>(values.size()) - offset;
             std::vector<std::uint16_t> word(n);
-            std::vector<std::uint8_t> sure(n, 7);
-            unsigned unsure = encodeFixedWithin(s, bound, word.data(), sure.data(), n);
-            unsigned zeros = 0;
+            std::vector<std::uint32_t> unsureAt(n, 0xFFFFFFFF);
+            unsigned unsure = encodeFixedWithin(s, bound, word.data(), unsureAt.data(), n);
+            ASSERT_LE(unsure, n);
+            // The list names clocks in order, each once.
+            std::vector<std::uint8_t> sure(n, 1);
+            for (unsigned j = 0; j < unsure; ++j) {
+                ASSERT_LT(unsureAt[j], n);
+                if (j > 0) {
+                    ASSERT_GT(unsureAt[j], unsureAt[j - 1]);
+                }
+                sure[unsureAt[j]] = 0;
+            }
             for (unsigned k = 0; k < n; ++k) {
                 const std::string at = "s=" + std::to_string(s[k]) + " (" +
                                        std::to_string(offset + k) +
                                        ") bound=" + std::to_string(bound);
-                ASSERT_TRUE(sure[k] == 0 || sure[k] == 1) << at;
-                zeros += sure[k] == 0;
                 if (!std::isfinite(s[k])) {
                     EXPECT_EQ(sure[k], 0) << at;
                     continue;
@@ -284,7 +291,6 @@ TEST_P(VectorKernels, EncodeFixedWithinIsSureOnlyWhereTheBoundCannotChangeTheWor
                     EXPECT_EQ(word[k], lo) << at;
                 }
             }
-            EXPECT_EQ(unsure, zeros) << "bound " << bound << " offset " << offset;
         }
     }
 }
