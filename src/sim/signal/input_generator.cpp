@@ -113,17 +113,28 @@ double InputGenerator::exactRadius(double u2) {
     return std::sqrt(-2.0 * std::log(1.0 - u2));
 }
 
+// The two normals of a pair's four words (w0, w1 make u1, w2, w3 make u2) by
+// libm: the cosine's first, then the sine's.
+double InputGenerator::exactCosine(const std::uint32_t* w) {
+    return std::cos(MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi) *
+           exactRadius(MersenneTwister::uniform53(w[2], w[3]));
+}
+
+double InputGenerator::exactSine(const std::uint32_t* w) {
+    return std::sin(MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi) *
+           exactRadius(MersenneTwister::uniform53(w[2], w[3]));
+}
+
 double InputGenerator::normal(PortState& s) {
     if (s.haveSpare) {
         s.haveSpare = false;
         return s.spare;
     }
-    double u1 = s.rng.uniform53();
-    double u2 = s.rng.uniform53();
-    double r = exactRadius(u2);
-    s.spare = std::sin(u1 * 2.0 * kPi) * r;
+    std::uint32_t w[4];
+    s.rng.fill(w, 4);
+    s.spare = exactSine(w);
     s.haveSpare = true;
-    return std::cos(u1 * 2.0 * kPi) * r;
+    return exactCosine(w);
 }
 
 double InputGenerator::exactTerm(const Prepared& c, std::int64_t n, double t) {
@@ -347,17 +358,13 @@ void InputGenerator::blockNoise(unsigned p) {
     }
     unsigned fresh = count - first;
     unsigned pairs = (fresh + 1) / 2;
-    if (b.angle.size() < pairs) {
-        b.angle.resize(pairs);
-        b.u2.resize(pairs);
-    }
     // Two uniforms of two words each per pair, u1 first; the pairs' z go
     // after the spare.
     if (b.words.size() < 4 * pairs) b.words.resize(4 * pairs);
     st.rng.fill(b.words.data(), 4 * pairs);
-    fastNormalPairs(b.words.data(), pairs, b.angle.data(), b.u2.data(), b.z.data() + first);
+    fastNormalPairs(b.words.data(), pairs, b.z.data() + first);
     if (fresh % 2 == 1) {
-        st.spare = std::sin(b.angle[pairs - 1]) * exactRadius(b.u2[pairs - 1]);
+        st.spare = exactSine(&b.words[4 * (pairs - 1)]);
         st.haveSpare = true;
     }
 }
@@ -376,10 +383,7 @@ void InputGenerator::drawNoiseWords(unsigned p, unsigned count) {
     st.rng.fill(b.nextWords.data(), 4 * pairs);
     if (fresh % 2 == 1) {
         // The last pair's sine is left over for the block after.
-        const std::uint32_t* w = &b.nextWords[4 * (pairs - 1)];
-        double u1 = MersenneTwister::uniform53(w[0], w[1]);
-        double u2 = MersenneTwister::uniform53(w[2], w[3]);
-        st.spare = std::sin(u1 * 2.0 * kPi) * exactRadius(u2);
+        st.spare = exactSine(&b.nextWords[4 * (pairs - 1)]);
         st.haveSpare = true;
     }
 }
@@ -391,10 +395,6 @@ void InputGenerator::startNoise(unsigned p) {
     if (b.startSpare) b.z[0] = b.spare;
     std::swap(b.words, b.nextWords);
     b.pairs = b.nextPairs;
-    if (b.angle.size() < b.pairs) {
-        b.angle.resize(b.pairs);
-        b.u2.resize(b.pairs);
-    }
 }
 
 void InputGenerator::noisePairs(unsigned p, unsigned part, unsigned parts) {
@@ -402,8 +402,7 @@ void InputGenerator::noisePairs(unsigned p, unsigned part, unsigned parts) {
     unsigned j0 = static_cast<unsigned>(std::uint64_t{b.pairs} * part / parts);
     unsigned j1 = static_cast<unsigned>(std::uint64_t{b.pairs} * (part + 1) / parts);
     unsigned first = b.startSpare ? 1 : 0;
-    fastNormalPairs(b.words.data() + 4 * j0, j1 - j0, b.angle.data() + j0, b.u2.data() + j0,
-                    b.z.data() + first + 2 * j0);
+    fastNormalPairs(b.words.data() + 4 * j0, j1 - j0, b.z.data() + first + 2 * j0);
 }
 
 // Clock k of the block, summed from libm's values in the listed order.
@@ -422,9 +421,8 @@ double InputGenerator::exactValue(unsigned p, unsigned k) const {
         if (k < first) {
             z = b.spare;
         } else {
-            unsigned j = (k - first) / 2;
-            double r = exactRadius(b.u2[j]);
-            z = (k - first) % 2 == 0 ? std::cos(b.angle[j]) * r : std::sin(b.angle[j]) * r;
+            const std::uint32_t* w = &b.words[4 * ((k - first) / 2)];
+            z = (k - first) % 2 == 0 ? exactCosine(w) : exactSine(w);
         }
         re += c.amplitude * z;
     }

@@ -93,21 +93,22 @@ class InputGenerator {
     void clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled);
     double normal(PortState& s);
     static double exactRadius(double u2);
+    static double exactCosine(const std::uint32_t* pairWords);
+    static double exactSine(const std::uint32_t* pairWords);
     void seed(unsigned p);
     // Real part of a component other than noise at clock n, t = n / CLK.
     static double exactTerm(const Prepared& c, std::int64_t n, double t);
     double exactValue(unsigned p, unsigned k) const;
 
     // Per port block buffers: the term of each clock per component (unused
-    // for noise), scratch arguments, and the noise: pair angles and second
-    // uniforms (for libm's values where the fast ones are not sure).
+    // for noise), scratch arguments, and the noise: its words (libm's values
+    // are computed again from them where the fast ones are not sure).
     struct Block {
         std::int64_t start = 0;
         unsigned count = 0;
         double clkHz = 1;
         std::vector<std::vector<double>> terms;
         std::vector<double> args;
-        std::vector<double> angle, u2;
         std::vector<std::uint32_t> words;  // the noise's random words
         unsigned pairs = 0;
         // Drawn ahead for the next block.

@@ -28,8 +28,7 @@ struct VectorKernels {
                            double twoPeriod, double* out, unsigned n);
     void (*toneCosines)(std::int64_t n0, double clkHz, double omega, double phase, double amplitude,
                         double* out, unsigned n);
-    void (*normalPairs)(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
-                        double* z);
+    void (*normalPairs)(const std::uint32_t* words, unsigned pairs, double* z);
     void (*normalRadii)(const double* u, double* r, unsigned n);
     void (*roundedSinCos)(const std::uint32_t* index, double step, double amplitude, double* cosOut,
                           double* sinOut, unsigned n);

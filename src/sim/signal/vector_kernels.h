@@ -361,15 +361,13 @@ inline typename V::D uniforms(typename V::H hi, typename V::H lo) {
 }
 
 template <class V>
-void normalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2, double* z) {
+void normalPairs(const std::uint32_t* words, unsigned pairs, double* z) {
     forBlocks<V>(pairs, [&](unsigned j, unsigned lanes) {
         typename V::H w0, w1, w2, w3;
         V::loadQuads(words + 4 * j, lanes, w0, w1, w2, w3);
         auto u1 = uniforms<V>(w0, w1);
         auto v2 = uniforms<V>(w2, w3);
         auto x = V::mul(V::mul(u1, V::splat(2.0)), V::splat(kPi));
-        V::store(angle + j, x, lanes);
-        V::store(u2 + j, v2, lanes);
         auto r = radiusLanes<V>(v2);
         typename V::D s, c;
         sinCosLanes<V>(x, s, c);

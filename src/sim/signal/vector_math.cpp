@@ -59,15 +59,14 @@ void radiiPortable(const double* u, double* r, unsigned n) {
     for (unsigned k = 0; k < n; ++k) r[k] = std::sqrt(-2.0 * std::log(1.0 - u[k]));
 }
 
-void normalPairsPortable(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
-                         double* z) {
+void normalPairsPortable(const std::uint32_t* words, unsigned pairs, double* z) {
     for (unsigned j = 0; j < pairs; ++j) {
         const std::uint32_t* w = words + 4 * j;
-        angle[j] = MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi;
-        u2[j] = MersenneTwister::uniform53(w[2], w[3]);
+        const double angle = MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi;
+        const double u2 = MersenneTwister::uniform53(w[2], w[3]);
         double r, s, c;
-        radiiPortable(u2 + j, &r, 1);
-        sinCosPortable(angle + j, &s, &c, 1);
+        radiiPortable(&u2, &r, 1);
+        sinCosPortable(&angle, &s, &c, 1);
         z[2 * j] = c * r;
         z[2 * j + 1] = s * r;
     }
@@ -239,9 +238,8 @@ void toneCosines(std::int64_t n0, double clkHz, double omega, double phase, doub
     kernels().toneCosines(n0, clkHz, omega, phase, amplitude, out, n);
 }
 
-void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
-                     double* z) {
-    kernels().normalPairs(words, pairs, angle, u2, z);
+void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* z) {
+    kernels().normalPairs(words, pairs, z);
 }
 
 void fastNormalRadii(const double* u, double* r, unsigned n) {

@@ -39,12 +39,11 @@ void fastNormalRadii(const double* u, double* r, unsigned n);
 
 // Normal numbers in pairs by the polar method from Mersenne Twister words,
 // four per pair (w0, w1 make u1, w2, w3 make u2, each (w >> 5) 2^26 + (w' >> 6)
-// over 2^53): angle[j] = u1 2 pi and u2[j] exactly as scalar code rounds them,
+// over 2^53): with angle = u1 2 pi and u2 rounded as scalar code rounds them,
 // z[2j] = cos(angle) r and z[2j + 1] = sin(angle) r with r = sqrt(-2 ln(1 - u2)),
 // within (kFastTrigError + kFastRadiusError) r_max of libm's values
 // (r_max = 8.6).
-void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* angle, double* u2,
-                     double* z);
+void fastNormalPairs(const std::uint32_t* words, unsigned pairs, double* z);
 
 // A chirp's phase argument at time t, as the scalar code has it.
 inline double chirpArgument(double t, double period, double f0, double df, double twoPeriod) {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -45,10 +44,6 @@ INSTANTIATE_TEST_SUITE_P(EveryIsa, VectorKernels,
                          [](const testing::TestParamInfo<VectorIsa>& info) {
                              return std::string(vectorIsaName(info.param));
                          });
-
-bool sameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 struct ArgumentRange {
     const char* what;
@@ -382,15 +377,13 @@ TEST_P(VectorKernels, NormalPairsFromTwisterWords) {
     for (unsigned pairs : {1u, 3u, 5u, 7u, 9u, 1023u}) {
         std::vector<std::uint32_t> words(4 * pairs);
         rng.fill(words.data(), words.size());
-        std::vector<double> angle(pairs), u2(pairs), z(2 * pairs);
-        fastNormalPairs(words.data(), pairs, angle.data(), u2.data(), z.data());
+        std::vector<double> z(2 * pairs);
+        fastNormalPairs(words.data(), pairs, z.data());
         for (unsigned j = 0; j < pairs; ++j) {
             const std::uint32_t* w = &words[4 * j];
             double u1 = MersenneTwister::uniform53(w[0], w[1]);
             double expectedAngle = u1 * 2.0 * kPi;
             double expectedU2 = MersenneTwister::uniform53(w[2], w[3]);
-            ASSERT_TRUE(sameBits(angle[j], expectedAngle)) << j;
-            ASSERT_TRUE(sameBits(u2[j], expectedU2)) << j;
             double r = std::sqrt(-2.0 * std::log(1.0 - expectedU2));
             double bound = 8.6 * (kFastTrigError + kFastRadiusError);
             ASSERT_LE(std::fabs(z[2 * j] - std::cos(expectedAngle) * r), bound) << j;
