@@ -78,6 +78,7 @@ void ParallelJobs::run(Job job, void* context, unsigned count, bool share) {
     }
     const auto start = SteadyClock::now();
     helperBusy_.store(true);
+    joined_.store(false);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         generation_.fetch_add(1);
@@ -85,6 +86,12 @@ void ParallelJobs::run(Job job, void* context, unsigned count, bool share) {
     wake_.notify_one();
     work();
     const auto ownDone = SteadyClock::now();
+    if (!joined_.exchange(true)) {
+        // The helper has not come (off its core, or still waking up): the
+        // batch is done without it, and nothing waits for its next turn.
+        helperBusy_.store(false);
+        return;
+    }
     Spinner spin;
     while (helperBusy_.load()) {
         if (!spin.again()) {
@@ -113,6 +120,7 @@ void ParallelJobs::helperLoop() {
             if (stop_) return;
             seen = generation_.load();
         }
+        if (joined_.exchange(true)) continue;  // closed without it
         work();
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -1,8 +1,9 @@
 // Runs a batch of independent jobs on the calling thread and one helper
 // thread (the machine the simulator targets has two cores). The helper is
-// started once; between batches it spins briefly, then sleeps. When other
-// work on the machine keeps the helper off its core, batches run on the
-// calling thread alone for a while.
+// started once; between batches it spins briefly, then sleeps. A batch the
+// calling thread finishes before the helper joins it is closed without the
+// helper. When other work on the machine keeps the helper off its core in
+// the middle of its jobs, batches run on the calling thread alone for a while.
 #pragma once
 
 #include <atomic>
@@ -42,6 +43,10 @@ class ParallelJobs {
     std::atomic<std::uint64_t> generation_{0};
     bool stop_ = false;
     std::atomic<bool> helperBusy_{false};
+    // Set by whichever comes first after a batch starts: the helper joining
+    // it, or the calling thread closing it, all jobs done, without the
+    // helper (which then has nothing to wait for).
+    std::atomic<bool> joined_{true};
     Job job_ = nullptr;
     void* context_ = nullptr;
     unsigned count_ = 0;
