@@ -34,14 +34,10 @@ std::int32_t finish(std::int64_t acc) {
 }  // namespace
 
 FilterEngine::FilterEngine() {
-    // The four channels' engines run on different cores: lists of a few
-    // samples each, allocated side by side, would share cache lines between
-    // them. Room for many keeps each list's first lines its own.
-    constexpr std::size_t kRoom = 64;
-    delivery_.reserve(kRoom);
-    upperPending_.reserve(kRoom);
-    stageOut_.reserve(kRoom);
-    for (auto& list : thisRun_) list.reserve(kRoom);
+    delivery_.reserve(kListRoom);
+    upperPending_.reserve(kListRoom);
+    stageOut_.reserve(kListRoom);
+    for (auto& list : thisRun_) list.reserve(kListRoom);
 }
 
 void FilterEngine::reset(ChannelMemory& mem) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -36,6 +37,11 @@ struct EngineConfig {
 
 class FilterEngine {
   public:
+    // Room a list of samples written on one core starts with: the four
+    // channels' engines run on different cores, and lists of a few samples
+    // each, allocated side by side, would share cache lines between them.
+    static constexpr std::size_t kListRoom = 64;
+
     FilterEngine();
 
     // Engine state, buffers and counters cleared (soft reset, SyncIn bit 4).

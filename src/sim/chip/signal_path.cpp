@@ -110,9 +110,8 @@ SignalPath::SignalPath(Chip& chip, InputGenerator& inputs)
       state_(std::make_unique<SignalPathState>()),
       chunk_(std::make_unique<Chunk>()),
       jobs_(std::make_unique<ParallelJobs>()) {
-    // Written by the channels' jobs on different cores: room for many
-    // samples keeps each list off the cache lines of the others.
-    for (auto& list : eoScratch_) list.reserve(64);
+    // Written by the channels' jobs on different cores.
+    for (auto& list : eoScratch_) list.reserve(FilterEngine::kListRoom);
 }
 
 SignalPath::~SignalPath() = default;

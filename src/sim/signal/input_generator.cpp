@@ -113,16 +113,11 @@ double InputGenerator::exactRadius(double u2) {
     return std::sqrt(-2.0 * std::log(1.0 - u2));
 }
 
-// The two normals of a pair's four words (w0, w1 make u1, w2, w3 make u2) by
-// libm: the cosine's first, then the sine's.
-double InputGenerator::exactCosine(const std::uint32_t* w) {
-    return std::cos(MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi) *
-           exactRadius(MersenneTwister::uniform53(w[2], w[3]));
-}
-
-double InputGenerator::exactSine(const std::uint32_t* w) {
-    return std::sin(MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi) *
-           exactRadius(MersenneTwister::uniform53(w[2], w[3]));
+// A normal of a pair's four words by libm: the cosine's, handed out first,
+// or the sine's.
+double InputGenerator::exactNormal(const std::uint32_t* w, bool sine) {
+    const double angle = pairAngle(w);
+    return (sine ? std::sin(angle) : std::cos(angle)) * exactRadius(pairUniform(w));
 }
 
 double InputGenerator::normal(PortState& s) {
@@ -132,9 +127,9 @@ double InputGenerator::normal(PortState& s) {
     }
     std::uint32_t w[4];
     s.rng.fill(w, 4);
-    s.spare = exactSine(w);
+    s.spare = exactNormal(w, true);
     s.haveSpare = true;
-    return exactCosine(w);
+    return exactNormal(w, false);
 }
 
 double InputGenerator::exactTerm(const Prepared& c, std::int64_t n, double t) {
@@ -364,7 +359,7 @@ void InputGenerator::blockNoise(unsigned p) {
     st.rng.fill(b.words.data(), 4 * pairs);
     fastNormalPairs(b.words.data(), pairs, b.z.data() + first);
     if (fresh % 2 == 1) {
-        st.spare = exactSine(&b.words[4 * (pairs - 1)]);
+        st.spare = exactNormal(&b.words[4 * (pairs - 1)], true);
         st.haveSpare = true;
     }
 }
@@ -383,7 +378,7 @@ void InputGenerator::drawNoiseWords(unsigned p, unsigned count) {
     st.rng.fill(b.nextWords.data(), 4 * pairs);
     if (fresh % 2 == 1) {
         // The last pair's sine is left over for the block after.
-        st.spare = exactSine(&b.nextWords[4 * (pairs - 1)]);
+        st.spare = exactNormal(&b.nextWords[4 * (pairs - 1)], true);
         st.haveSpare = true;
     }
 }
@@ -422,7 +417,7 @@ double InputGenerator::exactValue(unsigned p, unsigned k) const {
             z = b.spare;
         } else {
             const std::uint32_t* w = &b.words[4 * ((k - first) / 2)];
-            z = (k - first) % 2 == 0 ? exactCosine(w) : exactSine(w);
+            z = exactNormal(w, (k - first) % 2 == 1);
         }
         re += c.amplitude * z;
     }

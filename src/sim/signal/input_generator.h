@@ -93,8 +93,7 @@ class InputGenerator {
     void clockPort(unsigned p, std::int64_t n, double clkHz, bool enabled);
     double normal(PortState& s);
     static double exactRadius(double u2);
-    static double exactCosine(const std::uint32_t* pairWords);
-    static double exactSine(const std::uint32_t* pairWords);
+    static double exactNormal(const std::uint32_t* pairWords, bool sine);
     void seed(unsigned p);
     // Real part of a component other than noise at clock n, t = n / CLK.
     static double exactTerm(const Prepared& c, std::int64_t n, double t);

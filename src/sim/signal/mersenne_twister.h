@@ -115,4 +115,13 @@ class MersenneTwister {
     std::size_t index_ = kN;
 };
 
+// A noise pair's angle u1 2 pi and its second uniform u2 from the pair's four
+// words, as the scalar code rounds them.
+inline double pairAngle(const std::uint32_t* w) {
+    return MersenneTwister::uniform53(w[0], w[1]) * 2.0 * 3.14159265358979323846;
+}
+inline double pairUniform(const std::uint32_t* w) {
+    return MersenneTwister::uniform53(w[2], w[3]);
+}
+
 }  // namespace qrx::sim

@@ -62,8 +62,8 @@ void radiiPortable(const double* u, double* r, unsigned n) {
 void normalPairsPortable(const std::uint32_t* words, unsigned pairs, double* z) {
     for (unsigned j = 0; j < pairs; ++j) {
         const std::uint32_t* w = words + 4 * j;
-        const double angle = MersenneTwister::uniform53(w[0], w[1]) * 2.0 * kPi;
-        const double u2 = MersenneTwister::uniform53(w[2], w[3]);
+        const double angle = pairAngle(w);
+        const double u2 = pairUniform(w);
         double r, s, c;
         radiiPortable(&u2, &r, 1);
         sinCosPortable(&angle, &s, &c, 1);
