@@ -150,10 +150,10 @@ class EndToEndTerminal : public ::testing::Test {
     template <typename Predicate>
     std::string paneWhen(Predicate shows) {
         std::string text;
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 500; ++i) {
             text = tmux("capture-pane -p -t e2e");
             if (shows(text)) break;
-            ::usleep(100000);
+            ::usleep(20000);
         }
         return text;
     }
@@ -179,7 +179,7 @@ class EndToEndTerminal : public ::testing::Test {
     // channel can miss the signal of a pane whose server is shutting down.
     void waitForEnd(std::string& status, std::string& modes) {
         stream_->waitFor({"qrx-exit="}, 0);
-        for (int i = 0; i < 1200 && !fs::exists(dir_ / "ended"); ++i) ::usleep(50000);
+        for (int i = 0; i < 6000 && !fs::exists(dir_ / "ended"); ++i) ::usleep(10000);
         status = slurp(dir_ / "exit");
         modes = " " + slurp(dir_ / "stty");
     }
@@ -193,7 +193,7 @@ class EndToEndTerminal : public ::testing::Test {
     // Files the program finds in its folder at the start.
     virtual void beforeStart() {}
     // Set by a derived fixture's constructor to run the program otherwise.
-    std::string args_ = "--board=sim";
+    std::string args_ = "--board=sim --sim-time=virtual";
     std::string locale_ = "LANG=C.UTF-8";
     int paneColumns_ = 80;
     int paneRows_ = 25;
@@ -405,7 +405,7 @@ TEST_F(EndToEndSmallTerminal, SaysSoThenRedrawsOnResize) {
 // menu's status row.
 class EndToEndStartUpWarnings : public EndToEndTerminal {
   protected:
-    EndToEndStartUpWarnings() { args_ = "--board=sim --sim-signal=bad.ini"; }
+    EndToEndStartUpWarnings() { args_ = "--board=sim --sim-time=virtual --sim-signal=bad.ini"; }
     void beforeStart() override { std::ofstream(dir_ / "bad.ini") << "not a setting\n"; }
 };
 

@@ -31,8 +31,13 @@ class EndToEndLineMode : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // `input` goes to stdin through a file, so the program sees no terminal.
-    // A run that hangs is ended after a minute (status 124).
-    ProgramRun run(const std::string& args, const std::string& input, const std::string& env = "") {
+    // A run that hangs is ended after a minute (status 124). The simulated
+    // board keeps virtual time unless the arguments choose: these runs are
+    // about what the program does, not how fast the machine is.
+    ProgramRun run(std::string args, const std::string& input, const std::string& env = "") {
+        if (args.find("--board=sim") != std::string::npos &&
+            args.find("--sim-time") == std::string::npos)
+            args = "--sim-time=virtual " + args;
         std::ofstream(dir_ / "input") << input;
         std::string supp =
             (fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp").string();

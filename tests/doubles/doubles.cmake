@@ -53,8 +53,7 @@ target_link_options(qrx_ppdev_double PRIVATE
 set_property(TARGET qrx_ppdev_double APPEND PROPERTY LINK_DEPENDS
   ${PROJECT_SOURCE_DIR}/tests/doubles/ppdev_double.map)
 
-# The program's binary over the doubles: one test executable, run as several
-# tests so that they can go side by side.
+# The program's binary over the doubles.
 file(GLOB hardware_path_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/hardware_paths/*.cpp)
 add_executable(test_hardware_paths ${hardware_path_tests})
 target_link_libraries(test_hardware_paths PRIVATE qrx_regcalc qrx_config GTest::gtest_main)
@@ -64,15 +63,7 @@ target_compile_definitions(test_hardware_paths PRIVATE
   QRX_BINARY="$<TARGET_FILE:qrx-eval>"
   QRX_LIBUSB_DOUBLE_DIR="$<TARGET_FILE_DIR:qrx_libusb_double>"
   QRX_PPDEV_DOUBLE="$<TARGET_FILE:qrx_ppdev_double>")
-foreach(part usb:LibusbDoubleTest.ProgramLoads*:LibusbDoubleTest.Menus* usb_faults:LibusbDouble*Faults*
-             ppdev:PpdevDouble* list_boards:ListBoards*)
-  string(FIND ${part} ":" colon)
-  string(SUBSTRING ${part} 0 ${colon} name)
-  math(EXPR colon "${colon} + 1")
-  string(SUBSTRING ${part} ${colon} -1 filter)
-  add_test(NAME hardware_paths_${name} COMMAND test_hardware_paths --gtest_filter=${filter})
-  set_tests_properties(hardware_paths_${name} PROPERTIES TIMEOUT 900)
-endforeach()
+qrx_discover_tests(test_hardware_paths hardware_paths)
 
 # The fault matrix in process over the program's libusb adapter: the
 # executable's run path names the double's directory, so the double is the
@@ -86,5 +77,4 @@ target_compile_definitions(test_usb_fault_matrix PRIVATE
 add_dependencies(test_usb_fault_matrix qrx_libusb_double)
 set_target_properties(test_usb_fault_matrix PROPERTIES
   BUILD_RPATH "$<TARGET_FILE_DIR:qrx_libusb_double>")
-add_test(NAME usb_fault_matrix COMMAND test_usb_fault_matrix)
-set_tests_properties(usb_fault_matrix PROPERTIES TIMEOUT 600)
+qrx_discover_tests(test_usb_fault_matrix usb_fault_matrix)

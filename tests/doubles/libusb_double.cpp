@@ -191,7 +191,12 @@ void addBoards(libusb_context& context, const std::string& list) {
 // The simulated board behind a device, built when first needed.
 void powerUp(libusb_device& device) {
     if (device.usb) return;
-    device.board = makeDoubleBoard("QRX_USB_DOUBLE");
+    // Real time between two transfers counts up to a millisecond only: a
+    // program slowed down (sanitizers, a loaded machine) would otherwise give
+    // the board more chip clocks to compute for every transfer, and slow down
+    // further.
+    constexpr std::int64_t kStepLimitMicros = 1000;
+    device.board = makeDoubleBoard("QRX_USB_DOUBLE", kStepLimitMicros);
     device.usb = std::make_unique<sim::SimUsbBoard>(*device.board->board, device.board->faults,
                                                     device.board->clock, device.boardNumber);
 }
