@@ -143,11 +143,13 @@ void plotSample(SpectrumState& state, PlotContext& context, int sampleNumber, st
     // Round the words to 8 bits: -128 to 128.
     int i8 = ((first >> 23) + 1) >> 1;
     int q8 = ((second >> 23) + 1) >> 1;
-    Canvas& canvas = context.canvas;
-    canvas.setPixel(135 + i8, 157 - q8, kPlotGrey);
-    int x = static_cast<int>(std::floor(sampleNumber * kTimeScale)) + 7;
-    canvas.setPixel(x, static_cast<int>(std::floor(334 - i8 / 4.0 + 0.5)), kPlotDarkBlue);
-    canvas.setPixel(x, static_cast<int>(std::floor(414 - q8 / 4.0 + 0.5)), kPlotDarkBlue);
+    if (context.drawClassic) {
+        Canvas& canvas = context.canvas;
+        canvas.setPixel(135 + i8, 157 - q8, kPlotGrey);
+        int x = static_cast<int>(std::floor(sampleNumber * kTimeScale)) + 7;
+        canvas.setPixel(x, static_cast<int>(std::floor(334 - i8 / 4.0 + 0.5)), kPlotDarkBlue);
+        canvas.setPixel(x, static_cast<int>(std::floor(414 - q8 / 4.0 + 0.5)), kPlotDarkBlue);
+    }
 
     if (state.fillIndex < 0 || state.fillIndex >= kSpectrumLength) state.fillIndex = 0;
     state.buffer[state.fillIndex] = {std::ldexp(static_cast<double>(first), -31),
@@ -173,8 +175,11 @@ void computeSpectrum(SpectrumState& state) {
         state.averageDb[k] = 10.0 * std::log10(state.averagePower[k] + kDbFloorOffset);
     }
     state.resetAverage = false;
-    for (int k = 0; k < kSpectrumLength; ++k)
+    for (int k = 0; k < kSpectrumLength; ++k) {
         if (!(state.peakDb[k] >= state.currentDb[k])) state.peakDb[k] = state.currentDb[k];
+        if (!(state.peakPower[k] >= state.currentPower[k]))
+            state.peakPower[k] = state.currentPower[k];
+    }
 }
 
 void drawSpectrumTraces(const SpectrumState& state, Canvas& canvas) {
@@ -261,14 +266,14 @@ void processSpectrumBlock(SpectrumState& state, PlotContext& context, bool& save
         return;
     }
     computeSpectrum(state);
-    drawSpectrumTraces(state, context.canvas);
+    if (context.drawClassic) drawSpectrumTraces(state, context.canvas);
     if (saveRequest) {
         if (writeSpectrumDat(state, inDirectory(context, "spectrum.dat")))
             saveRequest = false;
         else
             reportFileError(context.console);
     }
-    drawWaterfallLine(state, context.canvas);
+    if (context.drawClassic) drawWaterfallLine(state, context.canvas);
 }
 
 SpectrumState::SpectrumState() {
@@ -281,9 +286,15 @@ void resetSpectrum(SpectrumState& state) {
     state.showCurrent = true;
     state.resetAverage = true;
     state.peakDb.fill(-127.5);
+    state.peakPower.fill(0.0);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
     state.averagedBlocks = 0;
+}
+
+void clearPeakHold(SpectrumState& state) {
+    state.peakDb.fill(-128.0);
+    state.peakPower.fill(0.0);
 }
 
 }  // namespace qrx

@@ -24,6 +24,8 @@ struct SpectrumState {
     bool showCurrent = true;
     bool resetAverage = true;
     std::array<double, kSpectrumLength> peakDb{};
+    // The same maxima as powers, not limited by the dB trace's floor.
+    std::array<double, kSpectrumLength> peakPower{};
     std::array<double, kSpectrumLength> averagePower{};
     std::array<double, kSpectrumLength> averageDb{};
     // Samples of the block being collected, scaled to full scale 1.
@@ -52,5 +54,7 @@ struct SpectrumState {
 // First-run values: peak and average at -127.5 dB, no average power, the
 // average restarting, only the current trace shown.
 void resetSpectrum(SpectrumState& state);
+// Key 4 and a change of output: the peak hold starts again from the next block.
+void clearPeakHold(SpectrumState& state);
 
 }  // namespace qrx
