@@ -26,8 +26,10 @@ TEST_F(ClassicPicture, HeadlessPngIsByteIdenticalWithoutTheViewKey) {
     // The reference holds the plot font's glyphs.
     if (!Canvas().hasFont()) GTEST_SKIP() << "no plot font";
     // Compute, program, Run and Display for four frames, leave, exit.
+    // Programming the simulated board takes most of it: under the
+    // sanitizers on a busy machine well over the usual minute.
     const ProgramRun run = this->run("--board=sim --sim-time=virtual",
-                                     "10\n12\n13\n\n\n\n\n9\n20\n");
+                                     "10\n12\n13\n\n\n\n\n9\n20\n", "", 600);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string picture = fileBytes(dir_ / "qrx-plot.png");
     const std::string reference =
