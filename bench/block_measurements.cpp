@@ -1,5 +1,5 @@
 // Cost of the live measurements: the figures of one block on each trace the
-// readout shows.
+// readout shows, and the block's two transforms (picture and measurements).
 #include "measure/block_measurements.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <random>
 
 #include "measure/measurement_readout.h"
+#include "measure/power_plot.h"
 #include "measure/power_transform.h"
 #include "ui/memory_console.h"
 
@@ -26,7 +27,7 @@ std::array<double, kSpectrumLength> tonePlusNoise() {
                    std::complex<double>(normal(random), normal(random));
     SpectrumTransform transform;
     std::array<double, kSpectrumLength> power;
-    transform.powerSpectrum(block, power);
+    transform.measuredPowerSpectrum(block, power);
     return power;
 }
 
@@ -40,14 +41,28 @@ void BM_MeasureSpectrumBlock(benchmark::State& bench) {
 }
 BENCHMARK(BM_MeasureSpectrumBlock);
 
-// The peak-hold trace is kept in dB: its powers are made first.
+// What a frame's block costs before it is drawn: both windows' transforms,
+// the average and the peak hold of each.
+void BM_ComputeSpectrumBlock(benchmark::State& bench) {
+    SpectrumState spectrum;
+    std::mt19937_64 random(2);
+    std::normal_distribution<double> normal(0.0, 1e-3);
+    for (auto& sample : spectrum.buffer) sample = {normal(random), normal(random)};
+    const auto samples = spectrum.buffer;
+    for (auto _ : bench) {
+        spectrum.buffer = samples;
+        computeSpectrum(spectrum);
+        benchmark::DoNotOptimize(spectrum.measuredPeakPower);
+    }
+}
+BENCHMARK(BM_ComputeSpectrumBlock);
+
+// The peak-hold trace's held powers, whose noise is quoted as it is.
 void BM_MeasurePeakHoldTrace(benchmark::State& bench) {
     const auto power = tonePlusNoise();
-    std::array<double, kSpectrumLength> db;
-    for (int k = 0; k < kSpectrumLength; ++k) db[k] = powerDb(power[k]);
     const SpectrumScale scale{1083333.3, -9999.997, windowNoiseBandwidthBins(), 1.0};
     for (auto _ : bench) {
-        SpectrumMeasurements m = measureSpectrum(powersOfDb(db), scale);
+        SpectrumMeasurements m = measureSpectrum(power, scale);
         benchmark::DoNotOptimize(m);
     }
 }
@@ -57,10 +72,12 @@ BENCHMARK(BM_MeasurePeakHoldTrace);
 // changed cells written to a console.
 void BM_ReadoutFrame(benchmark::State& bench) {
     SpectrumState spectrum;
-    spectrum.currentPower = tonePlusNoise();
-    spectrum.averagePower = spectrum.currentPower;
+    spectrum.measuredPower = tonePlusNoise();
+    spectrum.measuredAveragePower = spectrum.measuredPower;
+    spectrum.measuredPeakPower = spectrum.measuredPower;
     for (int k = 0; k < kSpectrumLength; ++k)
-        spectrum.peakDb[k] = powerDb(spectrum.currentPower[k]);
+        spectrum.currentDb[k] = spectrum.peakDb[k] = spectrum.averageDb[k] =
+            powerDb(spectrum.measuredPower[k]);
     spectrum.showPeak = spectrum.showAverage = true;
     spectrum.averagedBlocks = 40;
     MemoryConsole console;
