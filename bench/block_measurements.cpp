@@ -1,5 +1,5 @@
 // Cost of the live measurements: the figures of one block on each trace the
-// readout shows, and the block's two transforms (picture and measurements).
+// readout shows (the block's transforms: BM_SpectrumBlock in power_display).
 #include "measure/block_measurements.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +10,6 @@
 #include <random>
 
 #include "measure/measurement_readout.h"
-#include "measure/power_plot.h"
 #include "measure/power_transform.h"
 #include "ui/memory_console.h"
 
@@ -41,21 +40,6 @@ void BM_MeasureSpectrumBlock(benchmark::State& bench) {
 }
 BENCHMARK(BM_MeasureSpectrumBlock);
 
-// What a frame's block costs before it is drawn: both windows' transforms,
-// the average and the peak hold of each.
-void BM_ComputeSpectrumBlock(benchmark::State& bench) {
-    SpectrumState spectrum;
-    std::mt19937_64 random(2);
-    std::normal_distribution<double> normal(0.0, 1e-3);
-    for (auto& sample : spectrum.buffer) sample = {normal(random), normal(random)};
-    const auto samples = spectrum.buffer;
-    for (auto _ : bench) {
-        spectrum.buffer = samples;
-        computeSpectrum(spectrum);
-        benchmark::DoNotOptimize(spectrum.measuredPeakPower);
-    }
-}
-BENCHMARK(BM_ComputeSpectrumBlock);
 
 // The peak-hold trace's held powers, whose noise is quoted as it is.
 void BM_MeasurePeakHoldTrace(benchmark::State& bench) {
