@@ -151,14 +151,16 @@ void drawTrace(Canvas& canvas, const AnalyserSettings& settings,
 void drawTraces(Canvas& canvas, const AnalyserSettings& settings, const AnalyserFrame& frame) {
     const SpectrumState& s = frame.spectrum;
     const std::array<int, kSpectrumLength> columns = binColumns(frame.figures.span);
+    // The measured powers: the readout's own, and far deeper than the
+    // picture's window and dB floor reach.
     if (s.showAverage)
-        drawTrace(canvas, settings, columns, [&](int k) { return powerDb(s.averagePower[k]); },
-                  kAverageTrace);
+        drawTrace(canvas, settings, columns,
+                  [&](int k) { return powerDb(s.measuredAveragePower[k]); }, kAverageTrace);
     if (s.showPeak)
-        drawTrace(canvas, settings, columns, [&](int k) { return powerDb(s.peakPower[k]); },
-                  kPeakTrace);
+        drawTrace(canvas, settings, columns,
+                  [&](int k) { return powerDb(s.measuredPeakPower[k]); }, kPeakTrace);
     if (s.showCurrent)
-        drawTrace(canvas, settings, columns, [&](int k) { return powerDb(s.currentPower[k]); },
+        drawTrace(canvas, settings, columns, [&](int k) { return powerDb(s.measuredPower[k]); },
                   kCurrentTrace);
     if (s.showResponse)
         drawTrace(canvas, settings, columns, [&](int k) { return s.responseDb[k]; },

@@ -163,6 +163,7 @@ void computeSpectrum(SpectrumState& state) {
     state.fillIndex = 0;
     std::array<double, kSpectrumLength> power;
     state.transform->powerSpectrum(state.buffer, power);
+    state.transform->measuredPowerSpectrum(state.buffer, state.measuredPower);
     state.averagedBlocks = state.resetAverage ? 1 : state.averagedBlocks + 1;
     ++state.blocksComputed;
     for (int k = 0; k < kSpectrumLength; ++k) {
@@ -173,13 +174,16 @@ void computeSpectrum(SpectrumState& state) {
                                                                               state.averagePower[k];
         state.currentDb[k] = 10.0 * std::log10(p + kDbFloorOffset);
         state.averageDb[k] = 10.0 * std::log10(state.averagePower[k] + kDbFloorOffset);
+        const double measured = state.measuredPower[k];
+        state.measuredAveragePower[k] =
+            state.resetAverage
+                ? measured
+                : kAverageWeight * measured + (1.0 - kAverageWeight) * state.measuredAveragePower[k];
+        if (!(state.measuredPeakPower[k] >= measured)) state.measuredPeakPower[k] = measured;
     }
     state.resetAverage = false;
-    for (int k = 0; k < kSpectrumLength; ++k) {
+    for (int k = 0; k < kSpectrumLength; ++k)
         if (!(state.peakDb[k] >= state.currentDb[k])) state.peakDb[k] = state.currentDb[k];
-        if (!(state.peakPower[k] >= state.currentPower[k]))
-            state.peakPower[k] = state.currentPower[k];
-    }
 }
 
 void drawSpectrumTraces(const SpectrumState& state, Canvas& canvas) {
@@ -286,15 +290,16 @@ void resetSpectrum(SpectrumState& state) {
     state.showCurrent = true;
     state.resetAverage = true;
     state.peakDb.fill(-127.5);
-    state.peakPower.fill(0.0);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
+    state.measuredPeakPower.fill(0.0);
+    state.measuredAveragePower.fill(0.0);
     state.averagedBlocks = 0;
 }
 
-void clearPeakHold(SpectrumState& state) {
+void resetPeakHold(SpectrumState& state) {
     state.peakDb.fill(-128.0);
-    state.peakPower.fill(0.0);
+    state.measuredPeakPower.fill(0.0);
 }
 
 }  // namespace qrx
