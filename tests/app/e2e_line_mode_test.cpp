@@ -187,6 +187,23 @@ TEST_F(EndToEndLineMode, VirtualTimeRepeatsCapturesSpectraAndSweepsExactly) {
     }
 }
 
+// A signal file with more tones than any bench has would make every
+// simulated clock slow without a word: it is refused by file and line.
+TEST_F(EndToEndLineMode, SignalFileWithTooManySignalsOnAPortIsRefused) {
+    std::string text = "[ain]\n";
+    for (int i = 1; i <= 256; ++i) text += "tone " + std::to_string(i) + "000 -100\n";
+    std::ofstream(dir_ / "qrx-sim.ini") << text;
+    ProgramRun r = run("--board=sim", "20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("qrx-sim.ini, line"), std::string::npos) << r.err;
+
+    std::ofstream(dir_ / "qrx-sim.ini", std::ios::app) << "noise -90\n";
+    r = run("--board=sim", "20\n");
+    EXPECT_NE(r.err.find("qrx-sim.ini, line 258: more than 256 signals on one port"),
+              std::string::npos)
+        << r.err;
+}
+
 // A script is never left waiting and never shifted: input that ends during
 // a capture's wait ends the program, a question is asked until it is
 // answered, and Esc at a value prompt keeps the value without a complaint.
