@@ -143,11 +143,13 @@ void plotSample(SpectrumState& state, PlotContext& context, int sampleNumber, st
     // Round the words to 8 bits: -128 to 128.
     int i8 = ((first >> 23) + 1) >> 1;
     int q8 = ((second >> 23) + 1) >> 1;
-    Canvas& canvas = context.canvas;
-    canvas.setPixel(135 + i8, 157 - q8, kPlotGrey);
-    int x = static_cast<int>(std::floor(sampleNumber * kTimeScale)) + 7;
-    canvas.setPixel(x, static_cast<int>(std::floor(334 - i8 / 4.0 + 0.5)), kPlotDarkBlue);
-    canvas.setPixel(x, static_cast<int>(std::floor(414 - q8 / 4.0 + 0.5)), kPlotDarkBlue);
+    if (context.drawClassic) {
+        Canvas& canvas = context.canvas;
+        canvas.setPixel(135 + i8, 157 - q8, kPlotGrey);
+        int x = static_cast<int>(std::floor(sampleNumber * kTimeScale)) + 7;
+        canvas.setPixel(x, static_cast<int>(std::floor(334 - i8 / 4.0 + 0.5)), kPlotDarkBlue);
+        canvas.setPixel(x, static_cast<int>(std::floor(414 - q8 / 4.0 + 0.5)), kPlotDarkBlue);
+    }
 
     if (state.fillIndex < 0 || state.fillIndex >= kSpectrumLength) state.fillIndex = 0;
     state.buffer[state.fillIndex] = {std::ldexp(static_cast<double>(first), -31),
@@ -161,6 +163,7 @@ void computeSpectrum(SpectrumState& state) {
     state.fillIndex = 0;
     std::array<double, kSpectrumLength> power;
     state.transform->powerSpectrum(state.buffer, power);
+    state.transform->measuredPowerSpectrum(state.buffer, state.measuredPower);
     state.averagedBlocks = state.resetAverage ? 1 : state.averagedBlocks + 1;
     ++state.blocksComputed;
     for (int k = 0; k < kSpectrumLength; ++k) {
@@ -171,6 +174,12 @@ void computeSpectrum(SpectrumState& state) {
                                                                               state.averagePower[k];
         state.currentDb[k] = 10.0 * std::log10(p + kDbFloorOffset);
         state.averageDb[k] = 10.0 * std::log10(state.averagePower[k] + kDbFloorOffset);
+        const double measured = state.measuredPower[k];
+        state.measuredAveragePower[k] =
+            state.resetAverage
+                ? measured
+                : kAverageWeight * measured + (1.0 - kAverageWeight) * state.measuredAveragePower[k];
+        if (!(state.measuredPeakPower[k] >= measured)) state.measuredPeakPower[k] = measured;
     }
     state.resetAverage = false;
     for (int k = 0; k < kSpectrumLength; ++k)
@@ -261,14 +270,14 @@ void processSpectrumBlock(SpectrumState& state, PlotContext& context, bool& save
         return;
     }
     computeSpectrum(state);
-    drawSpectrumTraces(state, context.canvas);
+    if (context.drawClassic) drawSpectrumTraces(state, context.canvas);
     if (saveRequest) {
         if (writeSpectrumDat(state, inDirectory(context, "spectrum.dat")))
             saveRequest = false;
         else
             reportFileError(context.console);
     }
-    drawWaterfallLine(state, context.canvas);
+    if (context.drawClassic) drawWaterfallLine(state, context.canvas);
 }
 
 SpectrumState::SpectrumState() {
@@ -283,7 +292,14 @@ void resetSpectrum(SpectrumState& state) {
     state.peakDb.fill(-127.5);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
+    state.measuredPeakPower.fill(0.0);
+    state.measuredAveragePower.fill(0.0);
     state.averagedBlocks = 0;
+}
+
+void resetPeakHold(SpectrumState& state) {
+    state.peakDb.fill(-128.0);
+    state.measuredPeakPower.fill(0.0);
 }
 
 }  // namespace qrx
