@@ -64,6 +64,35 @@ std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepS
     return lines;
 }
 
+void reportDataFileError(Console& console) {
+    console.print("COULD NOT OPEN DATA FILE \n");
+    console.print("PRESS A KEY\n");
+    console.readKey();
+}
+
+// sweep.imp's lines into the opened file, then sweep.png beside it.
+int finishSweepFiles(CaptureContext& context, const CommonConfig& common,
+                     const SweepSettings& settings, const std::vector<SweepPoint>& points,
+                     AtomicTextFile& file, const std::filesystem::path& sweepPath) {
+    std::FILE* out = file.stream();
+    writeCaptureHeader(out, sweepHeader(context, settings));
+    for (const SweepPoint& p : points)
+        std::fprintf(out, "%12.10lg %12.10lg\n", p.frequency, p.levelDb);
+    if (!file.commit()) {
+        reportDataFileError(context.console);
+        return 1;
+    }
+    const std::filesystem::path picture =
+        std::filesystem::path(sweepPath).replace_extension(".png");
+    std::string error;
+    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, error)) {
+        context.console.print("Sweep plotted in %s \n", picture.string().c_str());
+    } else {
+        context.console.print("No sweep picture: %s \n", error.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::uint32_t sweepNcoWord(double frequency, double sampleRate) {
@@ -78,11 +107,16 @@ double sweepLevelDb(std::uint32_t magnitude) {
     return 20.0 * std::log10(magnitude * kMagnitudeScale + kLevelFloor);
 }
 
-int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
-                      const CommonConfig& common, const SweepSettings& settings) {
+int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
+                const CommonConfig& common, const SweepSettings& settings,
+                std::vector<SweepPoint>& points) {
     BoardAccess& board = context.board;
     Console& console = context.console;
     const bool qrv = common.targetDevice == 1;
+    points.clear();
+    // An error of an earlier command in the same menu visit is not this sweep's.
+    const bool latchedBefore = board.boardErrorLatch();
+    const auto failed = [&] { return !latchedBefore && board.boardErrorLatch(); };
 
     // All channels: uP input, gated, fixed point; magnitude monitor table;
     // AGC at unity gain.
@@ -98,19 +132,6 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     }
     board.writeChipRegister(port, select, 0xF011, 0);
     board.writeChipRegister(port, select, 0xF010, 0);
-
-    const std::filesystem::path sweepPath = context.directory.empty()
-                                                ? std::filesystem::path("sweep.imp")
-                                                : context.directory / "sweep.imp";
-    AtomicTextFile file(sweepPath);
-    if (!file.open()) {
-        console.print("COULD NOT OPEN DATA FILE \n");
-        console.print("PRESS A KEY\n");
-        console.readKey();
-        return 1;
-    }
-    std::FILE* out = file.stream();
-    writeCaptureHeader(out, sweepHeader(context, settings));
 
     const long dwell = settings.dwellTimeMs >= 1e9
                            ? 1000000000L
@@ -138,29 +159,44 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
             high = board.readBoardRegister(port, select, kMagnitudeRegister);
             low = board.readBoardRegister(port, select, kMagnitudeRegister);
         }
-        std::fprintf(out, "%12.10lg %12.10lg\n", f, sweepLevelDb(high * 65536u + low));
+        points.push_back({f, sweepLevelDb(high * 65536u + low)});
 
         f += settings.stepSize;
         if (progress) progress->update(++done);
         // The key ends the sweep but stays for the next console read.
         if (console.abortKeyAvailable()) break;
+        // A board that stopped answering makes every later step an error too.
+        if (failed()) break;
     }
     if (progress) progress->finish();
-    if (!file.commit()) {
-        console.print("COULD NOT OPEN DATA FILE \n");
-        console.print("PRESS A KEY\n");
-        console.readKey();
+    return failed() ? 1 : 0;
+}
+
+int writeSweepFiles(CaptureContext& context, const CommonConfig& common,
+                    const SweepSettings& settings, const std::vector<SweepPoint>& points,
+                    const std::filesystem::path& file) {
+    AtomicTextFile out(file);
+    if (!out.open()) {
+        reportDataFileError(context.console);
         return 1;
     }
-    const std::filesystem::path picture =
-        std::filesystem::path(sweepPath).replace_extension(".png");
-    std::string error;
-    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, error)) {
-        console.print("Sweep plotted in %s \n", picture.string().c_str());
-    } else {
-        console.print("No sweep picture: %s \n", error.c_str());
+    return finishSweepFiles(context, common, settings, points, out, file);
+}
+
+int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
+                      const CommonConfig& common, const SweepSettings& settings) {
+    const std::filesystem::path sweepPath = context.directory.empty()
+                                                ? std::filesystem::path("sweep.imp")
+                                                : context.directory / "sweep.imp";
+    // Opened first: a folder that takes no file is told before the sweep.
+    AtomicTextFile file(sweepPath);
+    if (!file.open()) {
+        reportDataFileError(context.console);
+        return 1;
     }
-    return 0;
+    std::vector<SweepPoint> points;
+    sweepLevels(context, port, select, common, settings, points);
+    return finishSweepFiles(context, common, settings, points, file, sweepPath);
 }
 
 void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,

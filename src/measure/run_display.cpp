@@ -188,6 +188,10 @@ class RunDisplay {
                 readout_.invalidate();
             }
         }
+        if (devices_.frameMeasured) {
+            devices_.frameMeasured(figures);
+            return;
+        }
         readout_.show(console, figures);
         console.present();
     }
@@ -244,6 +248,7 @@ class RunDisplay {
 
     bool newFrame() {
         handlePlotKey(s_, devices_.console, plot_);
+        if (devices_.beforeFrame) devices_.beforeFrame(s_);
         if (s_.exitRequest || board_.boardErrorLatch()) return false;
         savingThisFrame_ = s_.saveRequest;
 
