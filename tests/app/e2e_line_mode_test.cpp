@@ -109,16 +109,18 @@ TEST_F(EndToEndLineMode, HostileInputFilesAreRefusedByName) {
         int status;
         std::string inOut, inErr;
     };
+    // A file that could not be opened is a failed operation: the run reaches
+    // Exit but ends with status 1.
     const Case cases[] = {
-        {"BitstreamFifo", "a009.bit", fifo, "--board=sim SET", "17\n\n\n20\n", 0, "",
+        {"BitstreamFifo", "a009.bit", fifo, "--board=sim SET", "17\n\n\n20\n", 1, "",
          "Unable to open FPGA bitstream: " + bitstream},
-        {"BitstreamDevZero", "a009.bit", zero, "--board=sim SET", "17\n\n\n20\n", 0, "",
+        {"BitstreamDevZero", "a009.bit", zero, "--board=sim SET", "17\n\n\n20\n", 1, "",
          "Unable to open FPGA bitstream: " + bitstream},
         {"ComputeChannelFifo", "SET.0", fifo, "compute SET", "", 1, "",
          "COULD NOT OPEN FILE SET.0 "},
         {"ComputeChannelUrandom", "SET.1", urandom, "compute SET", "", 1, "",
          "COULD NOT OPEN FILE SET.1 "},
-        {"StartChannelDevZero", "SET.0", zero, "--board=sim SET", "\n20\n", 0,
+        {"StartChannelDevZero", "SET.0", zero, "--board=sim SET", "\n20\n", 1,
          "COULD NOT OPEN FILE SET.0--LOADING DEFAULTS", ""},
         {"ProgramCommonFifo", "SET.top", fifo, "--board=sim program SET", "", 1, "",
          "qrx-eval program: cannot read SET.top: not a regular file"},

@@ -81,15 +81,19 @@ TEST_F(BoardSubcommandsTest, ProgramFailsWithTheReason) {
         const char* message;
     };
     for (const Case& c : {Case{"set missing", ".top", false, "cannot read "},
-                          Case{"register file missing", ".r1", false, "COULD NOT OPEN FILE "},
+                          Case{"register file missing", ".r1", false,
+                               "(.r0 to .r3, .rtp) are missing; run \"qrx-eval compute "},
                           Case{"no board", nullptr, true, "[Port write error 7] "}}) {
         SCOPED_TRACE(c.name);
         saveSet(888);
         if (c.removed) fs::remove(base + c.removed);
         faults.noBoard = c.noBoard;
         messages.str("");
+        board.chipWrites.clear();
         EXPECT_EQ(program(), 1);
         EXPECT_NE(messages.str().find(c.message), std::string::npos) << messages.str();
+        // A set that cannot be used leaves the board alone.
+        if (c.removed) EXPECT_TRUE(board.chipWrites.empty());
     }
 }
 
