@@ -10,7 +10,7 @@
 #include "app/config_set_commands.h"
 #include "app/program_eval_board.h"
 #include "board/program_board.h"
-#include "board/register_files_age.h"
+#include "board/register_files_check.h"
 #include "config/channel_file.h"
 #include "config/common_file.h"
 #include "config/config_set.h"
@@ -344,7 +344,7 @@ void compute(RemoteCall& call) {
     ProgramState& s = *session.state;
     session.lastMessage();
     const int before = session.console.failures();
-    computeForCurrentSet(s, session.console);
+    const bool written = computeForCurrentSet(s, session.console);
     // The report's errors, as its ERROR lines say them.
     session.computeErrors = 0;
     session.computeErrorText.clear();
@@ -356,22 +356,24 @@ void compute(RemoteCall& call) {
     const std::string said = session.lastMessage();
     // Coefficient or program files that could not be read stop nothing but
     // leave the set's files incomplete.
-    if (session.console.failures() != before && session.computeErrors == 0 &&
-        said.find("COULD NOT") != std::string::npos)
-        call.fail(e::kExecution, said);
+    if (!written || (session.console.failures() != before && session.computeErrors == 0 &&
+                     said.find("COULD NOT") != std::string::npos))
+        call.fail(e::kExecution, said.empty() ? "the register value files were not written" : said);
 }
 
 void program(RemoteCall& call) {
     if (!call.none()) return;
     RemoteSession& session = call.session;
     ProgramState& s = *session.state;
-    if (!registerFilesExist(s.configName)) {
-        call.fail(e::kSettingsConflict, "no register value files: COMPute first");
-        return;
-    }
-    if (registerFilesStale(s)) {
-        call.fail(e::kSettingsConflict, "register value files stale: COMPute first");
-        return;
+    switch (currentRegisterFiles(s)) {
+        case RegisterFilesState::Missing:
+            call.fail(e::kSettingsConflict, "no register value files: COMPute first");
+            return;
+        case RegisterFilesState::Stale:
+            call.fail(e::kSettingsConflict, "register value files stale: COMPute first");
+            return;
+        case RegisterFilesState::Current:
+            break;
     }
     s.common.boardSelect = 0;
     onBoard(call, [&] {

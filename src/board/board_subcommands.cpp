@@ -1,7 +1,7 @@
 #include "board/board_subcommands.h"
 
 #include "base/input_file.h"
-#include "board/register_files_age.h"
+#include "board/register_files_check.h"
 #include "config/common_file.h"
 #include "config/config_set_paths.h"
 
@@ -35,20 +35,8 @@ std::string subcommandSetBase(const std::string& set) {
 
 bool checkSetForBoard(const std::string& base, const char* command, bool staleOk,
                       Console& console, CommonConfig& common, std::ostream& messages) {
-    if (!readCommon(console, base, common, messages, command)) return false;
-    if (!registerFilesExist(base)) {
-        messages << "qrx-eval " << command << ": the register value files of " << base
-                 << " (.r0 to .r3, .rtp) are missing; run \"qrx-eval compute " << base
-                 << "\" first\n";
-        return false;
-    }
-    if (!staleOk && registerFilesOlderThanSet(base)) {
-        messages << "qrx-eval " << command << ": the register value files of " << base
-                 << " are older than the set; run \"qrx-eval compute " << base
-                 << "\" first (or give --stale-ok to use them as they are)\n";
-        return false;
-    }
-    return true;
+    return readCommon(console, base, common, messages, command) &&
+           registerFilesReadyToProgram(base, command, staleOk, messages);
 }
 
 bool programSetOnBoard(SubcommandConsole& console, BoardAccess& board, const std::string& base,

@@ -147,8 +147,8 @@ TEST_F(BoardSubcommands, FailuresWriteNothingAndEndWithStatusOne) {
     const std::vector<std::string> commands = {"capture", "sweep --stop 20k", "measure --save"};
     std::vector<Case> cases;
     for (const std::string& command : commands) {
-        cases.push_back({command + " uncomputed", 1, "(.r0 to .r3, .rtp) are missing"});
-        cases.push_back({command + " stale", 1, "older than the set"});
+        cases.push_back({command + " uncomputed", 1, "has no register value files"});
+        cases.push_back({command + " stale", 1, "were not computed from the set as it is stored"});
         cases.push_back({command + " nosuchset", 1, "cannot read nosuchset.top"});
         cases.push_back({"--sim-fault=no-board " + command + " s", 1, "[Port write error"});
         cases.push_back({command + " s --frobnicate", 2, "option --frobnicate"});

@@ -30,6 +30,9 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         {"--board=sim", "18\n", 2, "ENTER SELECTION:   18\n",
          "qrx-eval: input ended before Exit\n"},
         {"--board=sim", "", 2, "MAIN MENU", "qrx-eval: input ended before Exit\n"},
+        // A selection past 16 bits is no selection, not Exit by its low bits.
+        {"--board=sim", "65556\n", 2, "ENTER SELECTION:   65556\n",
+         "qrx-eval: input ended before Exit\n"},
         {"--bogus", "", 2, "", "qrx-eval: unknown option --bogus (see qrx-eval --help)\n"},
         {"--help", "", 0, "Usage: qrx-eval [--board=hw|sim]", ""},
         {"--version", "", 0, "qrx-eval 1.21\n", ""},
