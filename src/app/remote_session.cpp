@@ -26,8 +26,6 @@ void RemoteSession::reset() {
     fillCommonUpperLimits(s.commonUpper);
     s.common.boardSelect = 0;
     s.configName = "default";
-    s.computedConfiguration.clear();
-    s.computedFor.clear();
     s.registerImage.fill(0);
     s.runDisplay = RunDisplayState{};
     s.sweepSettings.reset();

@@ -277,13 +277,16 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
                   const CommonConfig& common, const CaptureRequest& request) {
     CapturedSamples samples;
     if (captureSamples(context, port, select, common, request, samples) != 0) return 1;
-    if (!writeCapturedSamples(samples, request.file.empty() ? inDirectory(context, "data.imp")
-                                                            : request.file)) {
+    const std::filesystem::path file =
+        request.file.empty() ? inDirectory(context, "data.imp") : request.file;
+    if (!writeCapturedSamples(samples, file)) {
         reportDataFileError(context.console);
         return 1;
     }
-    context.lastResult = "Wrote " + inDirectory(context, "data.imp").string() + ": " +
-                         std::to_string(groups) + " sample groups of " + std::to_string(k) +
+    const int k = samples.outputs;
+    const std::size_t groups = samples.words.size() / static_cast<std::size_t>(k);
+    context.lastResult = "Wrote " + file.string() + ": " + std::to_string(groups) +
+                         " sample groups of " + std::to_string(k) +
                          (k == 1 ? " output" : " outputs");
     return 0;
 }

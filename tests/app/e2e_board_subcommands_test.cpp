@@ -172,15 +172,16 @@ TEST_F(BoardSubcommands, FailuresWriteNothingAndEndWithStatusOne) {
 // went on to Exit; the message is on stderr.
 TEST_F(BoardSubcommands, LineModeRunsWithAFailedStepEndWithStatusOne) {
     makeSet("s");
-    makeSet("bare", false);
+    makeSet("partial", false);
+    fs::remove(dir_ / "partial.1");
     struct Case {
         std::string args, input;
         int status;
         std::string inErr;
     };
     const Case cases[] = {
-        // Program Eval Board without register files, then Exit.
-        {"bare", "12\n\n20\n", 1, "REGISTERS NOT LOADED.\n"},
+        // A set with a file missing: its message asks for a key, then Exit.
+        {"partial", "\n20\n", 1, "COULD NOT OPEN FILE partial.1--LOADING DEFAULTS\n"},
         // A board that does not answer; its error boxes take the lines.
         {"--sim-fault=no-board s", "12\n\n\n\n\n\n\n\n20\n", 1, "[Port write error"},
         // The same steps succeeding: unchanged.
@@ -190,7 +191,9 @@ TEST_F(BoardSubcommands, LineModeRunsWithAFailedStepEndWithStatusOne) {
         ProgramRun r = run(kSim + c.args, c.input);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_TRUE(contains(r.err, c.inErr)) << c.args << "\n" << r.err;
-        if (c.status == 1) EXPECT_TRUE(contains(r.err, "failed (messages above)")) << r.err;
+        if (c.status == 1) {
+            EXPECT_TRUE(contains(r.err, "failed (messages above)")) << r.err;
+        }
     }
 }
 

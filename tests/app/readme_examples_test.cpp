@@ -163,6 +163,9 @@ TEST_F(ReadmeExamples, TheRemoteControlExampleRunsAsPrinted) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[1].starts_with("python3 examples/remote.py ")) << lines[1];
     fs::copy(kRepository / "examples", dir_ / "examples");
+    // A slow clock keeps the simulated chip's work small (the example
+    // measures, and this build may be a sanitizer's).
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
     // A set to load, saved by the program.
     ASSERT_EQ(runShell("printf '9\\n\\n20\\n' | qrx-eval --board=sim my-set").status, 0);
 
