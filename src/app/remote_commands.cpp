@@ -419,13 +419,13 @@ void sweepData(RemoteCall& call) {
         return;
     }
     CaptureContext context = captureContext(session);
-    std::vector<SweepPoint> points;
+    SweepPoints points;
     if (!onBoard(call, [&] {
             return sweepLevels(context, s.common.boardPort, 0, s.common, settings, points) == 0;
         }))
         return;
     std::string text;
-    for (const SweepPoint& p : points) {
+    for (const SweepPoint& p : points.points) {
         if (!text.empty()) text += ',';
         text += numberText(p.frequency) + ',' + numberText(p.levelDb);
     }

@@ -89,17 +89,21 @@ struct SweepPoint {
     double levelDb;    // output D's level
 };
 
+struct SweepPoints {
+    std::vector<SweepPoint> points;
+    bool stopped = false;  // a key ended it before the stop frequency
+};
+
 // The sweep's board work: chip set-up, one point per step until the stop
 // frequency, a key (left unread) or a board error. Returns 0 when the
 // board reported no error.
 int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
-                const CommonConfig& common, const SweepSettings& settings,
-                std::vector<SweepPoint>& points);
+                const CommonConfig& common, const SweepSettings& settings, SweepPoints& swept);
 
 // sweep.imp's text of the points at `file` (atomically), then its picture
 // beside it (.png). Returns 0 when the file was written.
 int writeSweepFiles(CaptureContext& context, const CommonConfig& common,
-                    const SweepSettings& settings, const std::vector<SweepPoint>& points,
+                    const SweepSettings& settings, const SweepPoints& swept,
                     const std::filesystem::path& file);
 
 // The sweep after its prompts: chip set-up, one sweep.imp line per step until

@@ -46,14 +46,24 @@ std::optional<long> sweepSteps(const SweepSettings& s) {
     return static_cast<long>(steps);
 }
 
-// What sweep.imp's header says: what was swept and measured, the set, the
-// date, the rate the NCO words are worked out for, the magnitude's width.
-std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepSettings& s) {
-    char what[160];
-    std::snprintf(what, sizeof what,
-                  "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
-                  "%.10g Hz",
-                  s.startFrequency, s.stopFrequency, s.stepSize);
+// What sweep.imp's header says: what was swept and measured (the range
+// actually swept, and that it was stopped when it was), the set, the date,
+// the rate the NCO words are worked out for, the magnitude's width.
+std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepSettings& s,
+                                     const SweepPoints& swept) {
+    char what[240];
+    if (swept.stopped && !swept.points.empty()) {
+        std::snprintf(what, sizeof what,
+                      "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
+                      "%.10g Hz, stopped before %.10g Hz",
+                      s.startFrequency, swept.points.back().frequency, s.stepSize,
+                      s.stopFrequency);
+    } else {
+        std::snprintf(what, sizeof what,
+                      "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
+                      "%.10g Hz",
+                      s.startFrequency, s.stopFrequency, s.stepSize);
+    }
     std::vector<std::string> lines = {what};
     if (!context.setName.empty()) lines.push_back("set: " + context.setName);
     lines.push_back(captureDateLine(static_cast<std::time_t>(context.board.clock().secondsSinceEpoch())));
@@ -72,23 +82,33 @@ void reportDataFileError(Console& console) {
 
 // sweep.imp's lines into the opened file, then sweep.png beside it.
 int finishSweepFiles(CaptureContext& context, const CommonConfig& common,
-                     const SweepSettings& settings, const std::vector<SweepPoint>& points,
+                     const SweepSettings& settings, const SweepPoints& swept,
                      AtomicTextFile& file, const std::filesystem::path& sweepPath) {
+    Console& console = context.console;
     std::FILE* out = file.stream();
-    writeCaptureHeader(out, sweepHeader(context, settings));
-    for (const SweepPoint& p : points)
+    writeCaptureHeader(out, sweepHeader(context, settings, swept));
+    for (const SweepPoint& p : swept.points)
         std::fprintf(out, "%12.10lg %12.10lg\n", p.frequency, p.levelDb);
     if (!file.commit()) {
-        reportDataFileError(context.console);
+        reportDataFileError(console);
         return 1;
     }
     const std::filesystem::path picture =
         std::filesystem::path(sweepPath).replace_extension(".png");
     std::string error;
-    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, error)) {
-        context.console.print("Sweep plotted in %s \n", picture.string().c_str());
+    const std::optional<double> stoppedAfter =
+        swept.stopped && !swept.points.empty()
+            ? std::optional<double>(swept.points.back().frequency)
+            : std::nullopt;
+    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, stoppedAfter,
+                          error)) {
+        if (stoppedAfter)
+            console.print("Sweep stopped after %.10g Hz; plotted in %s \n", *stoppedAfter,
+                          picture.string().c_str());
+        else
+            console.print("Sweep plotted in %s \n", picture.string().c_str());
     } else {
-        context.console.print("No sweep picture: %s \n", error.c_str());
+        console.print("No sweep picture: %s \n", error.c_str());
     }
     return 0;
 }
@@ -109,11 +129,11 @@ double sweepLevelDb(std::uint32_t magnitude) {
 
 int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
                 const CommonConfig& common, const SweepSettings& settings,
-                std::vector<SweepPoint>& points) {
+                SweepPoints& swept) {
     BoardAccess& board = context.board;
     Console& console = context.console;
     const bool qrv = common.targetDevice == 1;
-    points.clear();
+    swept = SweepPoints{};
     // An error of an earlier command in the same menu visit is not this sweep's.
     const bool latchedBefore = board.boardErrorLatch();
     const auto failed = [&] { return !latchedBefore && board.boardErrorLatch(); };
@@ -159,12 +179,15 @@ int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
             high = board.readBoardRegister(port, select, kMagnitudeRegister);
             low = board.readBoardRegister(port, select, kMagnitudeRegister);
         }
-        points.push_back({f, sweepLevelDb(high * 65536u + low)});
+        swept.points.push_back({f, sweepLevelDb(high * 65536u + low)});
 
         f += settings.stepSize;
         if (progress) progress->update(++done);
         // The key ends the sweep but stays for the next console read.
-        if (console.abortKeyAvailable()) break;
+        if (console.abortKeyAvailable()) {
+            swept.stopped = f <= settings.stopFrequency;
+            break;
+        }
         // A board that stopped answering makes every later step an error too.
         if (failed()) break;
     }
@@ -173,14 +196,14 @@ int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
 }
 
 int writeSweepFiles(CaptureContext& context, const CommonConfig& common,
-                    const SweepSettings& settings, const std::vector<SweepPoint>& points,
+                    const SweepSettings& settings, const SweepPoints& swept,
                     const std::filesystem::path& file) {
     AtomicTextFile out(file);
     if (!out.open()) {
         reportDataFileError(context.console);
         return 1;
     }
-    return finishSweepFiles(context, common, settings, points, out, file);
+    return finishSweepFiles(context, common, settings, swept, out, file);
 }
 
 int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
@@ -194,9 +217,9 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
         reportDataFileError(context.console);
         return 1;
     }
-    std::vector<SweepPoint> points;
-    sweepLevels(context, port, select, common, settings, points);
-    return finishSweepFiles(context, common, settings, points, file, sweepPath);
+    SweepPoints swept;
+    sweepLevels(context, port, select, common, settings, swept);
+    return finishSweepFiles(context, common, settings, swept, file, sweepPath);
 }
 
 void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,

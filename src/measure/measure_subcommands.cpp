@@ -96,7 +96,7 @@ int runSweepCommand(const SweepCommand& command, SubcommandBoard devices,
     if (command.step) settings.stepSize = *command.step;
     if (command.word) settings.upInputWord = *command.word;
     CaptureContext context = contextFor(*set);
-    std::vector<SweepPoint> points;
+    SweepPoints points;
     const int failures = console.failures();
     if (sweepLevels(context, set->common.boardPort, 0, set->common, settings, points) != 0 ||
         console.failures() != failures) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,82 @@ TEST_F(EndToEndLineMode, VirtualTimeRepeatsCapturesSpectraAndSweepsExactly) {
             }
         }
     }
+}
+
+// A sweep cut short (here by the end of the script's input, as by a key)
+// says in sweep.imp and on the screen how far it went and that it stopped.
+TEST_F(EndToEndLineMode, AStoppedSweepSaysTheRangeItSwept) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    // Sweep 0 to 50 kHz in 10 kHz steps, no dwell; the input ends as it runs.
+    ProgramRun r = run("--board=sim --sim-time=virtual", "11\n3\n\n\n0\n50000\n10000\n0\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string sweep = fileText("sweep.imp");
+    EXPECT_NE(sweep.find("frequency sweep: level of output D in dB, 0 Hz to 0 Hz in steps of "
+                         "10000 Hz, stopped before 50000 Hz"),
+              std::string::npos)
+        << sweep;
+    // One measured line: no step it did not make.
+    std::istringstream lines(sweep);
+    int measured = 0;
+    for (std::string line; std::getline(lines, line);) measured += !line.empty() && line[0] != '%';
+    EXPECT_EQ(measured, 1) << sweep;
+    EXPECT_NE(r.out.find("Sweep stopped after 0 Hz; plotted in "), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "sweep.png"));
+
+    // Run to its end, the header names the whole range.
+    r = run("--board=sim --sim-time=virtual", "11\n3\n\n\n0\n50000\n10000\n0\n\n0\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(fileText("sweep.imp").find("0 Hz to 50000 Hz in steps of 10000 Hz\n"),
+              std::string::npos)
+        << fileText("sweep.imp");
+}
+
+// A signal file with more tones than any bench has would make every
+// simulated clock slow without a word: it is refused by file and line.
+TEST_F(EndToEndLineMode, SignalFileWithTooManySignalsOnAPortIsRefused) {
+    std::string text = "[ain]\n";
+    for (int i = 1; i <= 256; ++i) text += "tone " + std::to_string(i) + "000 -100\n";
+    std::ofstream(dir_ / "qrx-sim.ini") << text;
+    ProgramRun r = run("--board=sim", "20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("qrx-sim.ini, line"), std::string::npos) << r.err;
+
+    std::ofstream(dir_ / "qrx-sim.ini", std::ios::app) << "noise -90\n";
+    r = run("--board=sim", "20\n");
+    EXPECT_NE(r.err.find("qrx-sim.ini, line 258: more than 256 signals on one port"),
+              std::string::npos)
+        << r.err;
+}
+
+// A script is never left waiting and never shifted: input that ends during
+// a capture's wait ends the program, a question is asked until it is
+// answered, and Esc at a value prompt keeps the value without a complaint.
+TEST_F(EndToEndLineMode, ScriptsEndAndStayInStepAtWaitsAndQuestions) {
+    // Save, then a capture on a board that was never programmed: no sync
+    // comes, and the input ends while the program waits for it.
+    ProgramRun r = run("--board=sim --sim-time=virtual", "9\nbase2\n3\n0\n11\n2\n512\n1\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("qrx-eval: input ended before Exit"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "data.imp"));
+
+    // "12" is no answer to "Replace it?": the question comes again, and the
+    // script's next line answers it instead of naming a set.
+    r = run("--board=sim", "9\nbase2\n12\ny\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string question = "base2.top already exists. Replace it? (y/n) ";
+    EXPECT_NE(r.out.find(question + "12\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(question + "y\n"), std::string::npos) << r.out;
+    for (const char* stray : {"12.top", "y.top"}) EXPECT_FALSE(fs::exists(dir_ / stray)) << stray;
+
+    // Esc at the NCO prompt of channel 0 (data path item 8), then Save.
+    r = run("--board=sim", "3\n1\n8\n<esc>\n0\n0\n9\nesc\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("[Entry"), std::string::npos) << r.err;
+    std::ifstream saved(dir_ / "esc.0");
+    std::string line;
+    while (std::getline(saved, line) && line.rfind(" 11 ", 0) != 0) {
+    }
+    EXPECT_EQ(line, " 11 -10000");
 }
 
 }  // namespace
