@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,77 @@ inline RgbPicture readRgbPng(const std::string& path) {
     picture.height = static_cast<int>(image.height);
     picture.rgb = std::move(bytes);
     return picture;
+}
+
+// A pixel of a curve: coloured, where the axes, text, grid and background
+// are all grey.
+inline bool isCurvePixel(const std::uint8_t* p) {
+    const int high = std::max({p[0], p[1], p[2]}), low = std::min({p[0], p[1], p[2]});
+    return high - low > 25;
+}
+
+inline bool isDark(const std::uint8_t* p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; }
+
+// A rectangle of pixels, edges included.
+struct PixelBox {
+    int left = 0, top = 0, right = -1, bottom = -1;
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+// Rectangles outlined in dark pixels whose width lies between the bounds:
+// the axes frames (wide) or a legend's box (narrower). Found from pairs of
+// dark horizontal runs of the same extent joined by dark columns at both ends.
+inline std::vector<PixelBox> outlinedBoxes(const RgbPicture& picture, int minWidth, int maxWidth) {
+    struct Run {
+        int y, x0, x1;
+    };
+    std::vector<Run> runs;
+    for (int y = 0; y < picture.height; ++y) {
+        int x = 0;
+        while (x < picture.width) {
+            if (!isDark(picture.at(x, y))) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < picture.width && isDark(picture.at(x, y))) ++x;
+            const int width = x - start;
+            if (width >= minWidth && width <= maxWidth) runs.push_back({y, start, x - 1});
+        }
+    }
+    auto darkColumn = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            if (!isDark(picture.at(x, y))) return false;
+        return true;
+    };
+    std::vector<PixelBox> boxes;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        for (std::size_t j = i + 1; j < runs.size(); ++j) {
+            const Run &a = runs[i], &b = runs[j];
+            if (b.y - a.y < 10 || std::abs(a.x0 - b.x0) > 1 || std::abs(a.x1 - b.x1) > 1) continue;
+            if (!darkColumn(a.x0, a.y, b.y) || !darkColumn(a.x1, a.y, b.y)) continue;
+            boxes.push_back({a.x0, a.y, a.x1, b.y});
+            break;
+        }
+    }
+    // A frame line two pixels thick gives the same box twice.
+    std::vector<PixelBox> distinct;
+    for (const PixelBox& box : boxes) {
+        bool seen = false;
+        for (const PixelBox& d : distinct)
+            seen = seen || (std::abs(d.left - box.left) <= 2 && std::abs(d.top - box.top) <= 2);
+        if (!seen) distinct.push_back(box);
+    }
+    return distinct;
+}
+
+// Curve pixels within a box.
+inline int curvePixelsIn(const RgbPicture& picture, const PixelBox& box) {
+    int count = 0;
+    for (int y = std::max(0, box.top); y <= std::min(picture.height - 1, box.bottom); ++y)
+        for (int x = std::max(0, box.left); x <= std::min(picture.width - 1, box.right); ++x)
+            count += isCurvePixel(picture.at(x, y));
+    return count;
 }
 
 }  // namespace qrx::test
