@@ -41,7 +41,26 @@ inline bool isCurvePixel(const std::uint8_t* p) {
     return high - low > 25;
 }
 
-inline bool isDark(const std::uint8_t* p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; }
+// How dark a pixel is in its brightest channel (0 white, 255 black): high
+// for black lines, also where they cross a curve; at most 115 for a curve
+// of full colour.
+inline int greyInk(const std::uint8_t* p) { return 255 - std::max({p[0], p[1], p[2]}); }
+
+// A thin line drawn in black lies on this pixel or shares it with the next
+// one above or below (horizontal) or across (vertical): an antialiased line of one
+// pixel often covers two halves.
+inline bool onHorizontalLine(const RgbPicture& picture, int x, int y) {
+    const int above = y > 0 ? greyInk(picture.at(x, y - 1)) : 0;
+    const int below = y + 1 < picture.height ? greyInk(picture.at(x, y + 1)) : 0;
+    const int ink = greyInk(picture.at(x, y));
+    return ink >= 100 && ink + std::max(above, below) >= 180;
+}
+inline bool onVerticalLine(const RgbPicture& picture, int x, int y) {
+    int ink = 0;
+    for (int dx = -1; dx <= 2; ++dx)
+        if (x + dx >= 0 && x + dx < picture.width) ink += greyInk(picture.at(x + dx, y));
+    return ink >= 200;
+}
 
 // A rectangle of pixels, edges included.
 struct PixelBox {
@@ -49,9 +68,9 @@ struct PixelBox {
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
 
-// Rectangles outlined in dark pixels whose width lies between the bounds:
+// Rectangles outlined in black or grey whose width lies between the bounds:
 // the axes frames (wide) or a legend's box (narrower). Found from pairs of
-// dark horizontal runs of the same extent joined by dark columns at both ends.
+// horizontal lines of the same extent joined by lines at both ends.
 inline std::vector<PixelBox> outlinedBoxes(const RgbPicture& picture, int minWidth, int maxWidth) {
     struct Run {
         int y, x0, x1;
@@ -60,19 +79,19 @@ inline std::vector<PixelBox> outlinedBoxes(const RgbPicture& picture, int minWid
     for (int y = 0; y < picture.height; ++y) {
         int x = 0;
         while (x < picture.width) {
-            if (!isDark(picture.at(x, y))) {
+            if (!onHorizontalLine(picture, x, y)) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < picture.width && isDark(picture.at(x, y))) ++x;
+            while (x < picture.width && onHorizontalLine(picture, x, y)) ++x;
             const int width = x - start;
             if (width >= minWidth && width <= maxWidth) runs.push_back({y, start, x - 1});
         }
     }
-    auto darkColumn = [&](int x, int y0, int y1) {
-        for (int y = y0; y <= y1; ++y)
-            if (!isDark(picture.at(x, y))) return false;
+    auto side = [&](int x, int y0, int y1) {
+        for (int y = y0 + 2; y <= y1 - 2; ++y)
+            if (!onVerticalLine(picture, x, y)) return false;
         return true;
     };
     std::vector<PixelBox> boxes;
@@ -80,12 +99,12 @@ inline std::vector<PixelBox> outlinedBoxes(const RgbPicture& picture, int minWid
         for (std::size_t j = i + 1; j < runs.size(); ++j) {
             const Run &a = runs[i], &b = runs[j];
             if (b.y - a.y < 10 || std::abs(a.x0 - b.x0) > 1 || std::abs(a.x1 - b.x1) > 1) continue;
-            if (!darkColumn(a.x0, a.y, b.y) || !darkColumn(a.x1, a.y, b.y)) continue;
+            if (!side(a.x0, a.y, b.y) || !side(a.x1, a.y, b.y)) continue;
             boxes.push_back({a.x0, a.y, a.x1, b.y});
             break;
         }
     }
-    // A frame line two pixels thick gives the same box twice.
+    // A line over two rows gives the same box twice.
     std::vector<PixelBox> distinct;
     for (const PixelBox& box : boxes) {
         bool seen = false;
