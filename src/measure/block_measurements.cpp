@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 
 #include "measure/power_transform.h"
@@ -35,14 +36,15 @@ struct Lobe {
     int bins = 0;          // bins taken
 };
 
-// The bins within the main lobe's half width of `centre`, leaving out those
-// within it of `excluded` (-1: none).
-Lobe lobeAround(const std::array<double, kBins>& power, int centre, int excluded) {
+// The bins within the main lobe's half width of `centre` that `take` holds
+// for.
+template <typename Take>
+Lobe lobeAround(const std::array<double, kBins>& power, int centre, Take take) {
     Lobe lobe;
     double moment = 0;
     for (int j = -kHalfLobe; j <= kHalfLobe; ++j) {
         int k = wrapBin(centre + j);
-        if (excluded >= 0 && circularDistance(k, excluded) <= kHalfLobe) continue;
+        if (!take(k)) continue;
         lobe.power += power[k];
         moment += j * power[k];
         ++lobe.bins;
@@ -51,12 +53,17 @@ Lobe lobeAround(const std::array<double, kBins>& power, int centre, int excluded
     return lobe;
 }
 
-double medianOf(std::array<double, kBins> values) {
-    auto middle = values.begin() + kBins / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    double upper = *middle;
-    double lower = *std::max_element(values.begin(), middle);
-    return 0.5 * (lower + upper);
+// The median of the bins outside the main lobe of `peak`: the tone's own
+// bins would move it up (15 of 256 bins, 0.4 dB).
+double medianOutside(const std::array<double, kBins>& power, int peak) {
+    std::array<double, kBins> values;
+    int count = 0;
+    for (int k = 0; k < kBins; ++k)
+        if (circularDistance(k, peak) > kHalfLobe) values[count++] = power[k];
+    auto middle = values.begin() + count / 2;
+    std::nth_element(values.begin(), middle, values.begin() + count);
+    if (count % 2 == 1) return *middle;
+    return 0.5 * (*middle + *std::max_element(values.begin(), middle));
 }
 
 // A lobe's power less the noise its bins hold, in full-scale power units.
@@ -109,25 +116,43 @@ SpectrumMeasurements measureSpectrum(const std::array<double, kBins>& power,
         total += power[k];
         if (power[k] > power[peak]) peak = k;
     }
-    const double noisePerBin = medianOf(power) / scale.noiseMedianToMean;
-    const Lobe signal = lobeAround(power, peak, -1);
+    const double noisePerBin = medianOutside(power, peak) / scale.noiseMedianToMean;
+    const Lobe signal = lobeAround(power, peak, [](int) { return true; });
 
-    // The largest other component: the strongest bin outside the peak's
-    // lobe that stands clear of the peak's own leakage (twice what the
-    // window puts there from the tone where its lobe says it is), or, when
-    // none does, the strongest at all.
+    // Bins that hold more than the peak's leakage: more than twice what the
+    // window puts there from the tone where its lobe says it is. Outside
+    // the peak's main lobe that leakage lies under -175 dB.
     const double tonePower = signal.power / enbw;
+    std::array<bool, kBins> clear;
+    for (int k = 0; k < kBins; ++k) {
+        double distance = std::abs(signedBin(k) - signal.centreBin);
+        distance = std::min(distance, kBins - distance);
+        clear[k] = power[k] > kClearOfLeakage * tonePower * windowResponse(distance);
+    }
+    // The largest other component: the strongest clear bin outside the
+    // peak's lobe, or, when none is, the strongest at all; then uphill over
+    // clear bins, which may lie within the peak's lobe when the two lobes
+    // overlap.
     int spur = -1, clearSpur = -1;
     for (int k = 0; k < kBins; ++k) {
         if (circularDistance(k, peak) <= kHalfLobe) continue;
         if (spur < 0 || power[k] > power[spur]) spur = k;
-        double distance = std::abs(signedBin(k) - signal.centreBin);
-        distance = std::min(distance, kBins - distance);
-        bool clear = power[k] > kClearOfLeakage * tonePower * windowResponse(distance);
-        if (clear && (clearSpur < 0 || power[k] > power[clearSpur])) clearSpur = k;
+        if (clear[k] && (clearSpur < 0 || power[k] > power[clearSpur])) clearSpur = k;
     }
     if (clearSpur >= 0) spur = clearSpur;
-    const Lobe other = lobeAround(power, spur, peak);
+    for (bool moved = spur >= 0; moved;) {
+        moved = false;
+        for (int n : {wrapBin(spur - 1), wrapBin(spur + 1)}) {
+            if (clear[n] && power[n] > power[spur]) {
+                spur = n;
+                moved = true;
+                break;
+            }
+        }
+    }
+    // Its lobe without the bins the peak's leakage holds.
+    const Lobe other = lobeAround(
+        power, spur, [&](int k) { return clear[k] || circularDistance(k, peak) > kHalfLobe; });
     const double signalPower = componentPower(signal, noisePerBin, enbw);
     // Noise included: a spur that is only the largest noise bin keeps a level.
     const double spurPower = other.power / enbw;
@@ -143,14 +168,16 @@ SpectrumMeasurements measureSpectrum(const std::array<double, kBins>& power,
 
     m.peakBin = peak;
     m.peakBinDb = powerDb(power[peak]);
-    m.peakOffset = signal.centreBin * binWidth;
+    // A lobe without power has no frequency.
+    const double noFrequency = std::numeric_limits<double>::quiet_NaN();
+    m.peakOffset = signal.power > 0 ? signal.centreBin * binWidth : noFrequency;
     m.peakFrequency = scale.centreFrequency + m.peakOffset;
     m.peakDbfs = powerDb(signalPower);
     m.noiseDbfsPerBin = powerDb(noisePerBin);
     m.noiseDbfsPerHz = powerDb(noisePerBin / (enbw * binWidth));
     m.snrDb = powerDb(signalPower) - powerDb(noisePower);
     m.spurBin = spur;
-    m.spurOffset = other.centreBin * binWidth;
+    m.spurOffset = other.power > 0 ? other.centreBin * binWidth : noFrequency;
     m.spurDbfs = powerDb(spurPower);
     m.sfdrDb = m.peakDbfs - m.spurDbfs;
     m.totalDbfs = powerDb(total / enbw);

@@ -1,9 +1,9 @@
 // Figures of one spectrum block, as a spectrum analyser's measurement
 // functions give them: the strongest component, the noise floor, SNR, SFDR
-// and the power in the span. Plain functions of the 256 bin powers (in
-// transform order, bin 0 at the centre; a full-scale complex tone on a bin
-// has power 1), so they work the same on the current, peak-hold and
-// averaged traces.
+// and the power in the span. Plain functions of the 256 bin powers under
+// the measurement window (in transform order, bin 0 at the centre; a
+// full-scale complex tone on a bin has power 1), so they work the same on
+// the current block and on the peak-hold and averaged powers.
 #pragma once
 
 #include <array>
@@ -17,7 +17,7 @@ struct SpectrumScale {
     double span = 0;             // Hz covered by the 256 bins
     double centreFrequency = 0;  // Hz at bin 0
     // Equivalent noise bandwidth of the window, in bins.
-    double windowNoiseBins = 0;
+    double windowNoiseBins = 0;  // windowNoiseBandwidthBins()
     // Median over mean of a bin holding noise only, on this trace: ln 2 for
     // one block (its power is exponentially distributed), nearer 1 for an
     // average of many.

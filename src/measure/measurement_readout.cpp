@@ -37,22 +37,35 @@ double binNoiseBandwidth(double span) {
     return windowNoiseBandwidthBins() * span / kSpectrumLength;
 }
 
+namespace {
+
+// The peak bin's value as the picture's trace shows it, which the marker
+// sits on and the readout quotes.
+void takeShownPeakBin(const std::array<double, kSpectrumLength>& shownDb, SpectrumMeasurements& m) {
+    if (std::isfinite(m.peakBinDb)) m.peakBinDb = shownDb[m.peakBin];
+}
+
+}  // namespace
+
 void measureTraces(const SpectrumState& spectrum, ReadoutFigures& figures) {
     SpectrumScale scale{figures.span, figures.centreFrequency, windowNoiseBandwidthBins()};
-    figures.current = measureSpectrum(spectrum.currentPower, scale);
+    figures.current = measureSpectrum(spectrum.measuredPower, scale);
+    takeShownPeakBin(spectrum.currentDb, figures.current);
     figures.peakShown = spectrum.showPeak;
     if (figures.peakShown) {
         // Held maxima follow no known law: their median is taken as it is.
         SpectrumScale held = scale;
         held.noiseMedianToMean = 1.0;
-        figures.peak = measureSpectrum(powersOfDb(spectrum.peakDb), held);
+        figures.peak = measureSpectrum(spectrum.measuredPeakPower, held);
+        takeShownPeakBin(spectrum.peakDb, figures.peak);
     }
     figures.averageShown = spectrum.showAverage;
     if (figures.averageShown) {
         SpectrumScale averaged = scale;
         averaged.noiseMedianToMean =
             noiseMedianToMean(equivalentAveragedBlocks(spectrum.averagedBlocks, kAverageWeight));
-        figures.average = measureSpectrum(spectrum.averagePower, averaged);
+        figures.average = measureSpectrum(spectrum.measuredAveragePower, averaged);
+        takeShownPeakBin(spectrum.averageDb, figures.average);
     }
 }
 
@@ -61,25 +74,28 @@ const std::vector<MeasurementRow>& measurementRows() {
         {"Peak offset",
          [](const SpectrumMeasurements& m) { return figureText("%+.1f Hz", m.peakOffset); },
          "frequency of the strongest component from the centre (the NCO setting): the "
-         "power-weighted mean bin of its main lobe (the strongest bin and 3 bins either side)"},
+         "power-weighted mean bin of its main lobe (the strongest bin and 7 bins either side "
+         "under the measurement window)"},
         {"Peak frequency",
          [](const SpectrumMeasurements& m) { return figureText("%+.1f Hz", m.peakFrequency); },
          "absolute frequency of that component: centre frequency plus peak offset"},
         {"Peak level",
          [](const SpectrumMeasurements& m) { return figureText("%.2f dBFS", m.peakDbfs); },
          "power of that component: its main-lobe bins less the noise they hold, over the "
-         "window's noise bandwidth in bins; free of the window's scalloping. 0 dBFS is a "
-         "full-scale complex tone"},
+         "measurement window's noise bandwidth in bins; free of the window's scalloping. "
+         "0 dBFS is a full-scale complex tone"},
         {"Peak bin", signedBinText,
          "the strongest bin (negative: left of the centre) and its own value as the trace "
-         "shows it, up to 1.4 dB under the peak level when the tone lies between bins"},
+         "shows it, up to 1.1 dB under the peak level when the tone lies between bins (the "
+         "picture's Blackman window)"},
         {"Noise floor",
          [](const SpectrumMeasurements& m) {
              return figureText("%.2f dBFS/bin", m.noiseDbfsPerBin);
          },
-         "mean noise power of one bin: the median bin over the median-to-mean ratio of noise "
-         "on this trace (ln 2 for one block; for the average from its number of blocks; 1 for "
-         "the peak hold, whose held maxima are taken as they are)"},
+         "mean noise power of one bin: the median of the bins outside the peak's main lobe "
+         "over the median-to-mean ratio of noise on this trace (ln 2 for one block; for the "
+         "average from its number of blocks; 1 for the peak hold, whose held maxima are taken "
+         "as they are)"},
         {"Noise density",
          [](const SpectrumMeasurements& m) { return figureText("%.2f dBFS/Hz", m.noiseDbfsPerHz); },
          "the noise floor over the bin noise bandwidth"},
@@ -111,15 +127,15 @@ std::vector<HeaderFigure> headerFigures(const ReadoutFigures& f) {
         {"AGC gain", figureText("%.2f dB", f.agcGainDb),
          "gain of the displayed output's AGC, from its gain snapshot"},
         {"Centre frequency", figureText("%+.3f Hz", f.centreFrequency),
-         "frequency at the centre of the span: the NCO frequency negated, as the plot's "
-         "header shows it"},
+         "frequency at the centre of the span: the NCO frequency as the chip holds it, as the "
+         "plot's header shows it"},
         {"Frame rate",
          f.framesPerSecond > 0 ? figureText("%.1f /s", f.framesPerSecond) : std::string("---"),
          "spectra shown per second over the last 16 frames"},
         {"Span", figureText("%.1f Hz", f.span), "width of the spectrum, 256 bins"},
         {"Bin NBW", nbw,
-         "noise bandwidth of one bin: the bin spacing times the Blackman window's "
-         "equivalent noise bandwidth in bins (about 1.73)"},
+         "noise bandwidth of one bin of the measurements: the bin spacing times the "
+         "measurement window's equivalent noise bandwidth in bins (about 2.64)"},
     };
 }
 

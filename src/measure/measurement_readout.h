@@ -17,7 +17,7 @@ namespace qrx {
 
 struct ReadoutFigures {
     std::string outputLabel;
-    double centreFrequency = 0;  // Hz, the negated NCO frequency
+    double centreFrequency = 0;  // Hz, the NCO frequency
     double span = 0;             // Hz
     double agcGainDb = 0;
     double framesPerSecond = 0;  // 0 while not known
@@ -29,12 +29,12 @@ struct ReadoutFigures {
     SpectrumMeasurements average;
 };
 
-// Noise bandwidth of one bin in Hz at this span (the window's, in bins,
-// times the bin spacing).
+// Noise bandwidth of one measured bin in Hz at this span (the measurement
+// window's, in bins, times the bin spacing).
 double binNoiseBandwidth(double span);
 
 // Measures the current block and, when shown, the peak and average traces
-// of the spectrum state into the figures.
+// of the spectrum state into the figures, from their measured powers.
 void measureTraces(const SpectrumState& spectrum, ReadoutFigures& figures);
 
 // One line of the measurement table: its label, how a value is written and

@@ -24,13 +24,17 @@ bool writeMeasurementsFile(const ReadoutFigures& figures, const std::filesystem:
         std::fprintf(f, "\n");
     }
 
-    std::fprintf(f, "\nDefinitions (one block is the 256 samples of one frame)\n");
+    std::fprintf(f,
+                 "\nDefinitions (one block is the 256 samples of one frame; the measurements "
+                 "weight it by a 7-term Blackman-Harris window, side lobes 175 dB down, the "
+                 "picture by a Blackman window)\n");
     for (const HeaderFigure& h : header) std::fprintf(f, "%s: %s.\n", h.label, h.definition);
     for (const MeasurementRow& row : measurementRows())
         std::fprintf(f, "%s: %s.\n", row.label, row.definition);
     std::fprintf(f,
                  "Current: the block of this frame. Peak hold and Average: the traces of keys 1 "
-                 "and 2, measured like the block when they are shown.\n"
+                 "and 2, measured like the block from the maxima and the average of its powers "
+                 "when they are shown.\n"
                  "---: no value (no power to measure, or not known yet).\n");
     return out.commit();
 }

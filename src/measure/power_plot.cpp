@@ -160,6 +160,7 @@ void computeSpectrum(SpectrumState& state) {
     state.fillIndex = 0;
     std::array<double, kSpectrumLength> power;
     state.transform->powerSpectrum(state.buffer, power);
+    state.transform->measuredPowerSpectrum(state.buffer, state.measuredPower);
     state.averagedBlocks = state.resetAverage ? 1 : state.averagedBlocks + 1;
     ++state.blocksComputed;
     for (int k = 0; k < kSpectrumLength; ++k) {
@@ -170,6 +171,12 @@ void computeSpectrum(SpectrumState& state) {
                                                                               state.averagePower[k];
         state.currentDb[k] = 10.0 * std::log10(p + kDbFloorOffset);
         state.averageDb[k] = 10.0 * std::log10(state.averagePower[k] + kDbFloorOffset);
+        const double measured = state.measuredPower[k];
+        state.measuredAveragePower[k] =
+            state.resetAverage
+                ? measured
+                : kAverageWeight * measured + (1.0 - kAverageWeight) * state.measuredAveragePower[k];
+        if (!(state.measuredPeakPower[k] >= measured)) state.measuredPeakPower[k] = measured;
     }
     state.resetAverage = false;
     for (int k = 0; k < kSpectrumLength; ++k)
@@ -282,7 +289,14 @@ void resetSpectrum(SpectrumState& state) {
     state.peakDb.fill(-127.5);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
+    state.measuredPeakPower.fill(0.0);
+    state.measuredAveragePower.fill(0.0);
     state.averagedBlocks = 0;
+}
+
+void resetPeakHold(SpectrumState& state) {
+    state.peakDb.fill(-128.0);
+    state.measuredPeakPower.fill(0.0);
 }
 
 }  // namespace qrx

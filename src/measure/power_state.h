@@ -32,6 +32,12 @@ struct SpectrumState {
     // power it was made from (a full-scale complex tone on a bin is 1).
     std::array<double, kSpectrumLength> currentDb{};
     std::array<double, kSpectrumLength> currentPower{};
+    // What the readout measures: the same block's powers under the
+    // measurement window, their maxima and their average, kept as powers at
+    // full precision (the dB traces stop at the picture's floor).
+    std::array<double, kSpectrumLength> measuredPower{};
+    std::array<double, kSpectrumLength> measuredPeakPower{};
+    std::array<double, kSpectrumLength> measuredAveragePower{};
     // Blocks in the average since it last restarted, and spectra computed
     // so far (a new value means a new current spectrum).
     int averagedBlocks = 0;
@@ -39,8 +45,8 @@ struct SpectrumState {
     int fillIndex = 0;
     int waterfallRow = -1;
     // The predicted response of the displayed output's channel, dB per bin
-    // for a full-scale input (bin 0 at the carrier), drawn over the traces
-    // while shown.
+    // for a full-scale input tone of the kind the channel's input carries
+    // (bin 0 at the carrier), drawn over the traces while shown.
     bool showResponse = false;
     std::array<double, kSpectrumLength> responseDb{};
     // FFTW plan and window, made once on first use and shared by copies.
@@ -49,8 +55,11 @@ struct SpectrumState {
     SpectrumState();
 };
 
-// First-run values: peak and average at -127.5 dB, no average power, the
-// average restarting, only the current trace shown.
+// First-run values: peak and average at -127.5 dB, no average or held
+// measured power, the average restarting, only the current trace shown.
 void resetSpectrum(SpectrumState& state);
+
+// Key 4 and a change of output: the peak hold starts again, under any trace.
+void resetPeakHold(SpectrumState& state);
 
 }  // namespace qrx

@@ -11,14 +11,18 @@ namespace qrx {
 
 namespace {
 
-// Symmetric Blackman window over 255 intervals, scaled to unit sum.
-std::array<double, kSpectrumLength> makeWindow() {
+// A symmetric cosine-sum window over 255 intervals, scaled to unit sum.
+template <std::size_t Terms>
+std::array<double, kSpectrumLength> cosineSumWindow(const std::array<double, Terms>& terms) {
     std::array<double, kSpectrumLength> window;
     double sum = 0;
     for (int n = 0; n < kSpectrumLength; ++n) {
         double phase = 2.0 * std::numbers::pi * n / (kSpectrumLength - 1);
-        window[n] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2.0 * phase);
-        sum += window[n];
+        double w = 0;
+        for (std::size_t t = 0; t < Terms; ++t)
+            w += (t % 2 == 0 ? 1.0 : -1.0) * terms[t] * std::cos(static_cast<double>(t) * phase);
+        window[n] = w;
+        sum += w;
     }
     for (double& w : window) w /= sum;
     return window;
@@ -26,15 +30,26 @@ std::array<double, kSpectrumLength> makeWindow() {
 
 }  // namespace
 
-const std::array<double, kSpectrumLength>& spectrumWindow() {
-    static const std::array<double, kSpectrumLength> window = makeWindow();
+const std::array<double, kSpectrumLength>& displayWindow() {
+    static const std::array<double, kSpectrumLength> window =
+        cosineSumWindow(std::array<double, 3>{0.42, 0.5, 0.08});
+    return window;
+}
+
+const std::array<double, kSpectrumLength>& measurementWindow() {
+    // The 7-term Blackman-Harris window: side lobes under -175 dB, main lobe
+    // 7 bins either side.
+    static const std::array<double, kSpectrumLength> window = cosineSumWindow(
+        std::array<double, 7>{0.27105140069342, 0.43329793923448, 0.21812299954311,
+                              0.06592544638803, 0.01081174209837, 0.00077658482522,
+                              0.00001388721735});
     return window;
 }
 
 double windowNoiseBandwidthBins() {
     static const double bins = [] {
         double sum = 0, squares = 0;
-        for (double w : spectrumWindow()) {
+        for (double w : measurementWindow()) {
             sum += w;
             squares += w * w;
         }
@@ -51,7 +66,7 @@ double windowResponse(double distance) {
     constexpr int kEntries = kSpectrumLength / 2 * kSteps + 1;
     static const std::vector<double> amplitude = [] {
         std::vector<double> table(kEntries);
-        const auto& window = spectrumWindow();
+        const auto& window = measurementWindow();
         for (int i = 0; i < kEntries; ++i) {
             double radians =
                 2.0 * std::numbers::pi * i / (static_cast<double>(kSteps) * kSpectrumLength);
@@ -72,7 +87,7 @@ double windowResponse(double distance) {
     return a * a;
 }
 
-SpectrumTransform::SpectrumTransform() : window_(spectrumWindow()) {
+SpectrumTransform::SpectrumTransform() {
     data_ = fftw_alloc_complex(kSpectrumLength);
     if (data_ == nullptr) throw std::bad_alloc();
     // FFTW_ESTIMATE: planning leaves the buffer alone and the plan (and so
@@ -92,9 +107,21 @@ SpectrumTransform::~SpectrumTransform() {
 void SpectrumTransform::powerSpectrum(
     const std::array<std::complex<double>, kSpectrumLength>& samples,
     std::array<double, kSpectrumLength>& power) {
+    transform(samples, displayWindow(), power);
+}
+
+void SpectrumTransform::measuredPowerSpectrum(
+    const std::array<std::complex<double>, kSpectrumLength>& samples,
+    std::array<double, kSpectrumLength>& power) {
+    transform(samples, measurementWindow(), power);
+}
+
+void SpectrumTransform::transform(const std::array<std::complex<double>, kSpectrumLength>& samples,
+                                  const std::array<double, kSpectrumLength>& window,
+                                  std::array<double, kSpectrumLength>& power) {
     for (int n = 0; n < kSpectrumLength; ++n) {
-        data_[n][0] = samples[n].real() * window_[n];
-        data_[n][1] = samples[n].imag() * window_[n];
+        data_[n][0] = samples[n].real() * window[n];
+        data_[n][1] = samples[n].imag() * window[n];
     }
     fftw_execute(plan_);
     for (int k = 0; k < kSpectrumLength; ++k)

@@ -108,7 +108,7 @@ class RunDisplay {
     void restartTracesOnOutputChange(int output) {
         if (s_.tracesOutput == output) return;
         if (s_.tracesOutput >= 0) {
-            s_.spectrum.peakDb.fill(-128.0);
+            resetPeakHold(s_.spectrum);
             s_.spectrum.resetAverage = true;
         }
         s_.tracesOutput = output;
@@ -371,8 +371,12 @@ class RunDisplay {
             s_.spectrum.responseDb.fill(levelDb(0));
             return;
         }
+        // The level a full-scale tone of the input's own kind shows: a real
+        // input's tone has half its amplitude at each of +f and -f.
         const ResponseCurves curves = evaluateResponse(model, offsets);
-        std::copy(curves.cascade.begin(), curves.cascade.end(), s_.spectrum.responseDb.begin());
+        const double toneDb = inputToneDb(model);
+        for (int k = 0; k < kSpectrumLength; ++k)
+            s_.spectrum.responseDb[k] = curves.cascade[k] + toneDb;
     }
 
     bool batch() {
@@ -540,7 +544,7 @@ void applyPlotKey(RunDisplayState& state, int k) {
             state.spectrum.showCurrent = !state.spectrum.showCurrent;
             break;
         case '4':
-            state.spectrum.peakDb.fill(-128.0);
+            resetPeakHold(state.spectrum);
             break;
         case '5':
             state.spectrum.resetAverage = true;

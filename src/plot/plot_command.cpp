@@ -20,6 +20,8 @@ int runPlotCommand(const std::vector<std::string>& paths, const std::string& out
     for (const auto& path : paths) {
         auto file = readResultFile(path, error);
         if (!file) return fail(error);
+        for (const std::string& warning : file->warnings)
+            messages << "qrx-eval plot: warning: " << warning << "\n";
         files.push_back(std::move(*file));
     }
     auto figure = figureForFiles(files, error);

@@ -12,12 +12,12 @@
 #include <sstream>
 
 #include "base/input_file.h"
+#include "base/number_line.h"
 
 namespace qrx {
 
 namespace {
 
-constexpr int kHeaderLines = 7;
 constexpr double kCaptureFullScale = 2147483648.0;  // left-justified 32-bit words
 constexpr int kResponsePoints = 1024;
 
@@ -103,7 +103,7 @@ std::optional<ResultFile> readResultFile(const std::string& path, std::string& e
     bool capture = false;
     // The program's own result files comment their header lines.
     bool commented = true;
-    for (int i = 0; i < kHeaderLines; ++i) {
+    for (int i = 0; i < kNumberFileHeaderLines; ++i) {
         if (!std::getline(in, line)) {
             error = path + ": not a result file (fewer than seven header lines)";
             return std::nullopt;
@@ -113,23 +113,26 @@ std::optional<ResultFile> readResultFile(const std::string& path, std::string& e
         commented = commented && line.rfind('%', 0) == 0;
     }
     bool anySingle = false, allWithinUnit = true, increasing = true;
+    // Lines are read as compute reads a coefficient file's taps, so that
+    // plot draws every file compute takes (text after the numbers too).
+    TapLineCheck taps;
+    int lineNumber = kNumberFileHeaderLines;
     while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        double a = 0, b = 0;
-        if (!(fields >> a)) {
+        ++lineNumber;
+        const NumberLine numbers = readNumberLine(line);
+        if (numbers.count == 0) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             error = path + ": not a result file (line \"" + line.substr(0, 40) + "\")";
             return std::nullopt;
         }
-        if (!(fields >> b)) {
-            anySingle = true;
-            b = 0;
-        }
-        std::string rest;
-        if (fields >> rest || !std::isfinite(a) || !std::isfinite(b)) {
+        const double a = numbers.values[0];
+        const double b = numbers.count == 2 ? numbers.values[1] : 0.0;
+        anySingle = anySingle || numbers.count == 1;
+        if (!std::isfinite(a) || !std::isfinite(b)) {
             error = path + ": not a result file (line \"" + line.substr(0, 40) + "\")";
             return std::nullopt;
         }
+        taps.check(lineNumber, line, numbers);
         if (!file.first.empty() && !(a > file.first.back())) increasing = false;
         allWithinUnit = allWithinUnit && std::abs(a) <= 1.0 && std::abs(b) <= 1.0;
         file.first.push_back(a);
@@ -139,11 +142,14 @@ std::optional<ResultFile> readResultFile(const std::string& path, std::string& e
         error = path + ": not a result file (no values)";
         return std::nullopt;
     }
-    if (capture && !anySingle) {
+    // The program's own files hold numbers only; text after them, or one
+    // number a line beyond -1 to 1, comes from another tool's taps.
+    if (capture && !anySingle && !taps.textAfterNumbers()) {
         file.kind = ResultKind::Capture;
-    } else if (allWithinUnit) {
+    } else if (allWithinUnit || anySingle || taps.textAfterNumbers()) {
         file.kind = ResultKind::Coefficients;
-    } else if (commented && increasing && !anySingle) {
+        taps.report(path, file.warnings);
+    } else if (commented && increasing) {
         file.kind = ResultKind::Levels;
     } else {
         error = path + ": not a sweep, response, capture or coefficient file";

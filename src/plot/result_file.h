@@ -29,6 +29,9 @@ struct ResultFile {
     // imaginary (0 for a real tap).
     std::vector<double> first;
     std::vector<double> second;
+    // What was odd about a coefficient file (text after a tap's numbers, a
+    // tap the chip cannot hold), each naming the file and its first line.
+    std::vector<std::string> warnings;
 };
 
 // The outputs of a capture from its "% sample rate: D 250000 Hz, C ..."

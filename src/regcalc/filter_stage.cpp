@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/number_line.h"
 #include "regcalc/fixed_width.h"
 #include "regcalc/text_file.h"
 
@@ -94,8 +95,6 @@ std::uint32_t quantizeCoefficient(double x) {
 
 namespace {
 
-constexpr int kHeaderLines = 7;
-
 bool isBlank(const std::string& line) {
     return line.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -107,13 +106,7 @@ bool readsAsNumber(const std::string& line) {
     if (first == std::string::npos ||
         std::string_view("+-.0123456789").find(line[first]) == std::string_view::npos)
         return false;
-    double value = 0.0;
-    return std::sscanf(line.c_str(), "%lg", &value) == 1;
-}
-
-std::string trimmed(std::string line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
+    return readNumberLine(line).count > 0;
 }
 
 }  // namespace
@@ -127,32 +120,37 @@ bool readCoefficientFile(const std::string& path, CoefficientFile& file) {
     }
     std::string line;
     int lineNumber = 0;
-    // A file without its header would lose its first taps there unnoticed.
-    for (; lineNumber < kHeaderLines && reader.next(line); ++lineNumber) {
+    // The header lines are lines whatever their length (a long one read in
+    // pieces would push the taps a line down). A file without its header
+    // would lose its first taps there unnoticed.
+    for (; lineNumber < kNumberFileHeaderLines && reader.nextLine(line); ++lineNumber) {
         if (readsAsNumber(line))
             file.warnings.push_back(path + ": header line " + std::to_string(lineNumber + 1) +
-                                    " reads as a number (" + trimmed(line) +
+                                    " reads as a number (" + quotedLine(line) +
                                     "); the first 7 lines are skipped as the header");
     }
+    TapLineCheck odd;
     while (static_cast<int>(file.real.size()) < kMaxImportedTaps && reader.next(line)) {
         ++lineNumber;
-        double re = 0.0;
-        double im = 0.0;
-        const int fields = std::sscanf(line.c_str(), "%lg %lg", &re, &im);
-        if (fields < 1) {
+        const NumberLine numbers = readNumberLine(line);
+        if (numbers.count == 0) {
             // Blank lines at the end are no loss; anything else ends the taps early.
             bool restBlank = isBlank(line);
             for (std::string rest; restBlank && reader.next(rest);) restBlank = isBlank(rest);
             if (!restBlank)
                 file.warnings.push_back(path + ": line " + std::to_string(lineNumber) +
-                                        " is not a number (" + trimmed(line) +
+                                        " is not a number (" + quotedLine(line) +
                                         "); the taps end before it");
             break;
         }
-        if (fields == 2) file.complex = true;
+        const double re = numbers.values[0];
+        const double im = numbers.count == 2 ? numbers.values[1] : 0.0;
+        odd.check(lineNumber, line, numbers);
+        if (numbers.count == 2) file.complex = true;
         file.real.push_back(re);
-        file.imag.push_back(fields == 2 ? im : 0.0);
+        file.imag.push_back(im);
     }
+    odd.report(path, file.warnings);
     if (file.real.empty()) file.warnings.push_back(path + ": no taps after the 7 header lines");
     return true;
 }

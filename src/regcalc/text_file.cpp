@@ -42,10 +42,18 @@ LinePieceReader::LinePieceReader(const std::string& path, std::size_t maxBytes)
 
 bool LinePieceReader::next(std::string& piece) {
     constexpr std::size_t kPieceLength = 79;
+    return readUpTo(piece, kPieceLength);
+}
+
+bool LinePieceReader::nextLine(std::string& line) {
+    return readUpTo(line, std::string::npos);
+}
+
+bool LinePieceReader::readUpTo(std::string& piece, std::size_t length) {
     piece.clear();
     std::FILE* f = file_.stream();
     if (f == nullptr) return false;
-    while (piece.size() < kPieceLength) {
+    while (piece.size() < length) {
         int c = std::getc(f);
         if (c == EOF) break;
         if (c == '\r') {

@@ -37,8 +37,14 @@ class LinePieceReader {
     }
     // Next piece, line end included when it fits; false at end of file.
     bool next(std::string& piece);
+    // Next whole line however long (the file's bound limits it), line end
+    // included; false at end of file. For formats whose lines are lines
+    // whatever their length.
+    bool nextLine(std::string& line);
 
   private:
+    bool readUpTo(std::string& piece, std::size_t length);
+
     InputFile file_;
 };
 

@@ -244,6 +244,7 @@ void addFrontEnd(const ResponseInputs& in, int source, ChannelModel& model) {
     const bool interpolated = (reg[0] & (1u << 3)) != 0 && !complexInput;
     const double rate = interpolated ? in.inputClockRate : in.sampleRates[source];
     model.inputRate = rate;
+    model.complexInput = complexInput;
 
     ResponseStage mixer;
     mixer.name = "carrier mixer";

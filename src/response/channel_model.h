@@ -44,6 +44,9 @@ struct ChannelModel {
     std::vector<ResponseStage> stages;
     double inputRate = 0;
     double outputRate = 0;
+    // The input's samples are complex pairs (QRV7431's complex input); a
+    // real input's tone at f has half its amplitude at +f and half at -f.
+    bool complexInput = false;
     // False when a channel on the path has no image (its program file could
     // not be read): the stages then stop before it.
     bool complete = true;

@@ -14,7 +14,22 @@ bool isInterpolator(const ResponseStage& st) {
     return st.kind == ResponseStageKind::InterpolatingHalfband;
 }
 
+// The frequency in -rate/2 .. rate/2 that a tone at f takes once sampled at
+// `rate`.
+double folded(double f, double rate) {
+    if (!(rate > 0)) return f;
+    return f - rate * std::floor(f / rate + 0.5);
+}
+
 }  // namespace
+
+double inputToneDb(const ChannelModel& model) {
+    return model.complexInput ? 0.0 : levelDb(0.5);
+}
+
+const char* inputToneKind(const ChannelModel& model) {
+    return model.complexInput ? "complex" : "real";
+}
 
 double levelDb(double magnitude) {
     return 20.0 * std::log10(std::max(magnitude, kFloorMagnitude));
@@ -46,12 +61,18 @@ ResponseCurves evaluateResponse(const ChannelModel& model, const std::vector<dou
     }
 
     for (std::size_t k = 0; k < frequencies.size(); ++k) {
-        const double f = frequencies[k];
+        // Each rate change folds the tone into the band of the new rate; it
+        // is followed to where it comes out, and every stage is evaluated
+        // there. The FIR stages repeat at their input rate, so for them
+        // this changes nothing; a resampler's prototype (at 32 times its
+        // input rate) and an interpolator's taps (at twice) do not.
+        double f = frequencies[k];
         double cascade = 1.0;
         double reading = 1.0, low = 1.0, high = 1.0;
         int interpolatorsSeen = 0;
         for (std::size_t s = 0; s < count; ++s) {
             const ResponseStage& st = model.stages[s];
+            f = folded(f, st.inputRate);
             const double magnitude = std::abs(stageResponse(st, f));
             curves.stageLevels[s][k] = levelDb(magnitude);
             cascade *= magnitude;
@@ -86,8 +107,8 @@ ResponseCurves evaluateResponse(const ChannelModel& model, const std::vector<dou
         }
         curves.cascade[k] = levelDb(cascade);
         curves.sweepReading[k] = levelDb(reading);
-        curves.sweepReadingLow[k] = levelDb(std::min(low, reading));
-        curves.sweepReadingHigh[k] = levelDb(std::max(high, reading));
+        curves.sweepReadingLow[k] = levelDb(low);
+        curves.sweepReadingHigh[k] = levelDb(high);
     }
     return curves;
 }

@@ -20,7 +20,9 @@ struct ResponseCurves {
     // another.
     std::vector<double> sweepReading;
     // The range the reading can take: a resampler's last output may come
-    // from any of its phases. Equal to sweepReading without a resampler.
+    // from any of its phases, and these are the lowest and highest of the
+    // phases' levels (the reading, from their mean, lies between them).
+    // Equal to sweepReading without a resampler.
     std::vector<double> sweepReadingLow;
     std::vector<double> sweepReadingHigh;
 };
@@ -30,6 +32,14 @@ struct ResponseCurves {
 std::vector<double> sweepGrid(double start, double stop, double step);
 
 ResponseCurves evaluateResponse(const ChannelModel& model, const std::vector<double>& frequencies);
+
+// What a full-scale tone of the kind the channel's input carries reads,
+// against the curves' full-scale complex tone: 0 dB for complex input,
+// -6.02 dB for real input (its power split between +f and -f).
+double inputToneDb(const ChannelModel& model);
+
+// What the input kind's tone is called in file headers: "complex" or "real".
+const char* inputToneKind(const ChannelModel& model);
 
 // 20 * log10 of a magnitude, with a floor at -200 dB for exact zeros.
 double levelDb(double magnitude);

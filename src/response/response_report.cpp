@@ -28,12 +28,21 @@ std::string formatResponseFile(const std::string& setName, const ChannelModel& m
     std::string text;
     text +=
         "% predicted response of " + setName + " channel " + std::to_string(model.channel) + "\n";
-    text += "% level in dB for a full-scale input against its frequency offset in Hz\n";
+    // The levels are those of a full-scale complex tone, what a sweep's
+    // constant word mixed by the NCO makes; a real input's tone reads lower.
+    const std::string kind = inputToneKind(model);
+    text += "% level in dB for a full-scale complex input tone against its frequency offset in "
+            "Hz\n";
     text += "% input from " + source + printf1(" at %.10g Hz", model.inputRate) +
             printf1(", output rate %.10g Hz", model.outputRate) + "\n";
     text += "% stages: " + stages + "\n";
     text += "% computed from the register images, not measured\n";
-    text += "% comment\n";
+    text += "% input carries " + kind + " samples: " +
+            (model.complexInput ? std::string("a full-scale input tone reads these levels")
+                                : "a full-scale real input tone reads " +
+                                      printf1("%.2f", -inputToneDb(model)) +
+                                      " dB lower (half its power at -f)") +
+            "\n";
     text += "% comment\n";
     char line[64];
     for (std::size_t k = 0; k < curves.frequencies.size(); ++k) {

@@ -44,7 +44,7 @@ void addNoise(Block& block, double dbfs, std::mt19937_64& random) {
 Powers powersOf(const Block& block) {
     static SpectrumTransform transform;
     Powers power;
-    transform.powerSpectrum(block, power);
+    transform.measuredPowerSpectrum(block, power);
     return power;
 }
 
@@ -133,9 +133,9 @@ TEST(SpectrumMeasurements, WindowResponseIsWhatATonePutsIntoEachBin) {
         for (int k = 0; k < kSpectrumLength; ++k) {
             double distance = std::abs(signedBin(k) - cycles);
             distance = std::min(distance, kSpectrumLength - distance);
-            // Amplitudes within 1 % of each other or 110 dB under the tone.
+            // Amplitudes within 1 % of each other or 170 dB under the tone.
             double expected = std::sqrt(windowResponse(distance));
-            EXPECT_NEAR(std::sqrt(power[k]), expected, 0.01 * expected + 3e-6)
+            EXPECT_NEAR(std::sqrt(power[k]), expected, 0.01 * expected + 3e-9)
                 << cycles << " bins, bin " << k;
         }
     }
@@ -229,8 +229,45 @@ TEST(SpectrumMeasurements, EquivalentBlocksOfTheExponentialAverage) {
     }
 }
 
+// A tone far above white noise, as the chip's outputs show it: the window's
+// leakage must stay under the floor, so the floor and the largest spur read
+// true.
+TEST(SpectrumMeasurements, FloorAndSfdrWithTheChipsDynamicRange) {
+    const struct {
+        Tone tone;
+        double noiseDbfs;  // total noise power per sample
+        Tone spur;
+    } cases[] = {
+        {{10.0, 0.0}, -140.0, {-60.3, -125.0}},  // on a bin: the picture leaks 127 dB down
+        {{20.37, -1.0}, -141.0, {77.0, -111.0}},
+        {{-33.5, 0.0}, -120.0, {50.25, -100.0}},
+        {{2.36, -3.0}, -123.0, {-100.6, -95.0}},
+    };
+    std::mt19937_64 random(31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.tone.cycles << " bins, tone "
+                                          << c.tone.dbfs - c.noiseDbfs << " dB above the noise");
+        const double perBin = c.noiseDbfs + powerDb(windowNoiseBandwidthBins() / kSpectrumLength);
+        const int blocks = 8;
+        double floorBin = 0;
+        for (int b = 0; b < blocks; ++b) {
+            Block block = toneBlock({c.tone, c.spur});
+            addNoise(block, c.noiseDbfs, random);
+            SpectrumMeasurements m = measureSpectrum(powersOf(block), scaleFor());
+            floorBin += m.noiseDbfsPerBin / blocks;
+            EXPECT_NEAR(m.sfdrDb, c.tone.dbfs - c.spur.dbfs, 1.0);
+            EXPECT_NEAR(m.spurOffset / kBinWidth, c.spur.cycles, 0.1);
+            EXPECT_NEAR(m.peakDbfs, c.tone.dbfs, 0.1);
+        }
+        EXPECT_NEAR(floorBin, perBin, 1.0);
+    }
+}
+
 TEST(SpectrumMeasurements, NoPowerGivesNoNumbers) {
     SpectrumMeasurements m = measureSpectrum(Powers{}, scaleFor());
+    EXPECT_FALSE(std::isfinite(m.peakOffset));
+    EXPECT_FALSE(std::isfinite(m.peakFrequency));
+    EXPECT_FALSE(std::isfinite(m.spurOffset));
     EXPECT_TRUE(std::isinf(m.peakDbfs) && m.peakDbfs < 0);
     EXPECT_TRUE(std::isinf(m.noiseDbfsPerBin) && m.noiseDbfsPerBin < 0);
     EXPECT_TRUE(std::isinf(m.totalDbfs) && m.totalDbfs < 0);

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fake_console.h"
+#include "measure/measurement_readout.h"
 #include "measure/plot_palette.h"
 #include "measure/power_plot.h"
 
@@ -137,6 +139,47 @@ TEST_F(SpectrumTest, PeaksOnlyRise) {
     computeSpectrum(state);
     EXPECT_EQ(state.peakDb[10], peak);
     EXPECT_LT(state.currentDb[10], -39.0);
+}
+
+// The readout measures the held and averaged powers, not the dB traces that
+// stop at the picture's floor 127 dB down: under a full-scale tone the
+// noise floor of every column reads the chip's, not the picture's.
+TEST_F(SpectrumTest, PeakHoldAndAverageMeasuredFromTheirPowers) {
+    const double noiseDbfs = -140.0;  // per sample
+    const int blocks = 8;
+    std::mt19937_64 random(8);
+    std::normal_distribution<double> normal(0.0, std::sqrt(std::pow(10.0, noiseDbfs / 10.0) / 2));
+    state.showPeak = state.showAverage = true;
+    ReadoutFigures figures;
+    figures.span = 1e6;
+    for (int b = 0; b < blocks; ++b) {
+        for (int n = 0; n < kSpectrumLength; ++n)
+            state.buffer[n] = std::polar(1.0, 2.0 * std::numbers::pi * 10.37 * n / kSpectrumLength) +
+                              std::complex<double>(normal(random), normal(random));
+        computeSpectrum(state);
+    }
+    measureTraces(state, figures);
+    const double perBin = noiseDbfs + 10.0 * std::log10(windowNoiseBandwidthBins() / kSpectrumLength);
+    EXPECT_NEAR(figures.current.noiseDbfsPerBin, perBin, 1.5);
+    EXPECT_NEAR(figures.average.noiseDbfsPerBin, perBin, 1.0);
+    // The median of the maxima of n exponential powers of mean m is
+    // m * -ln(1 - 2^(-1/n)); the held maxima are quoted as they are.
+    const double heldMedian = -std::log(1.0 - std::pow(0.5, 1.0 / blocks));
+    EXPECT_NEAR(figures.peak.noiseDbfsPerBin, perBin + 10.0 * std::log10(heldMedian), 1.0);
+    for (const SpectrumMeasurements* m : {&figures.current, &figures.peak, &figures.average})
+        EXPECT_NEAR(m->peakDbfs, 0.0, 0.05);
+    // The peak bin is quoted as the trace shows it.
+    EXPECT_EQ(figures.current.peakBin, 10);
+    EXPECT_EQ(figures.current.peakBinDb, state.currentDb[10]);
+    EXPECT_EQ(figures.peak.peakBinDb, state.peakDb[10]);
+
+    // Key 4: the held powers start again with the picture's peak trace.
+    resetPeakHold(state);
+    for (int n = 0; n < kSpectrumLength; ++n)
+        state.buffer[n] = std::complex<double>(normal(random), normal(random));
+    computeSpectrum(state);
+    EXPECT_EQ(state.measuredPeakPower, state.measuredPower);
+    EXPECT_EQ(state.peakDb, state.currentDb);
 }
 
 TEST_F(SpectrumTest, BinLandsAtItsColumn) {

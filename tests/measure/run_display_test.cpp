@@ -501,16 +501,16 @@ TEST_F(RunDisplayOnSimTest, DefaultsShowTheInputWordTenKilohertzAboveCentre) {
     EXPECT_TRUE(bin == 242 || bin == 243) << bin;
 }
 
-// Key R draws the predicted response of the shown channel over the spectrum,
-// in its own colour: the default chain's -2.80 dB around the carrier, where
-// the input word's tone (-6.02 dB below it) peaks. Off at start; R again
-// hides it.
+// Key R draws, in its own colour, the level a full-scale tone of the kind
+// the channel's input carries would show: the default input is real, so
+// the chain's -2.80 dB around the carrier less 6.02 dB (half a real tone's
+// amplitude lies at +f, half at -f). Off at start; R again hides it.
 TEST_F(RunDisplayOnSimTest, ResponseKeyOverlaysThePredictedLevel) {
     programDefaults(1, 888);
     std::vector<bool> overlaid;
     run([&](int frame, MemoryPlotSurface& surface) {
         const int column = 504 + 2;  // bin 2, 8.5 kHz above the carrier
-        const int row = spectrumRow(-2.80);
+        const int row = spectrumRow(-2.80 - 6.02);
         bool found = false;
         for (int dy = -1; dy <= 1; ++dy)
             found = found || surface.backBuffer().pixel(column, row + dy) == kPlotResponse;
@@ -522,11 +522,11 @@ TEST_F(RunDisplayOnSimTest, ResponseKeyOverlaysThePredictedLevel) {
     EXPECT_FALSE(overlaid[1]);
     EXPECT_TRUE(overlaid[3]);
     EXPECT_FALSE(overlaid[5]);
-    EXPECT_NEAR(state.spectrum.responseDb[2], -2.80, 0.01);
-    EXPECT_NEAR(state.spectrum.responseDb[0], -2.80, 0.01);
+    EXPECT_NEAR(state.spectrum.responseDb[2], -2.80 - 6.02, 0.01);
+    EXPECT_NEAR(state.spectrum.responseDb[0], -2.80 - 6.02, 0.01);
     // At the output's band edges HB5 is some 6 dB down beside the CIC's droop
     // (-13.38 dB at 541.67 kHz); the real taps make both edges alike.
-    EXPECT_NEAR(state.spectrum.responseDb[127], -13.0, 0.5);
+    EXPECT_NEAR(state.spectrum.responseDb[127], -13.0 - 6.02, 0.5);
     EXPECT_NEAR(state.spectrum.responseDb[129], state.spectrum.responseDb[127], 1e-9);
 }
 

@@ -73,6 +73,40 @@ TEST(ResultFiles, UnreadableOrUnrecognisedFilesAreNamed) {
     EXPECT_NE(error.find("larger than 67108864 bytes"), std::string::npos) << error;
 }
 
+// Taps from a spreadsheet or another design tool: read as compute reads
+// them, with the same warnings, not refused.
+TEST(ResultFiles, CoefficientFilesFromOtherToolsAreTaps) {
+    const std::string longHeader = "Exported " + std::string(291, '-') + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<double> first, second;
+        std::size_t warnings;
+    } cases[] = {
+        {"IndexCommaValue", kSevenComments + "0,0.25\n1,0.5\n2,0.25\n", {0, 1, 2}, {0, 0, 0}, 2},
+        {"DecimalCommas", "a\nb\nc\nd\ne\nf\ng\n-0,0012\n0,5\n", {-0.0, 0}, {0, 0}, 1},
+        {"LongHeaderLine", longHeader + "b\nc\nd\ne\nf\ng\n0.25\n0.5\n", {0.25, 0.5}, {0, 0}, 0},
+        {"ScaledIntegers", "a\nb\nc\nd\ne\nf\ng\n-120\n32767\n-120\n", {-120, 32767, -120},
+         {0, 0, 0}, 1},
+        {"ComplexWithComment", kSevenComments + "0.5 -0.25 tap 0\n0.125 0\n", {0.5, 0.125},
+         {-0.25, 0}, 1},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("t.imp", c.text);
+        std::string error;
+        auto file = readResultFile(dir.path("t.imp"), error);
+        ASSERT_TRUE(file) << error;
+        EXPECT_EQ(file->kind, ResultKind::Coefficients);
+        EXPECT_EQ(file->first, c.first);
+        EXPECT_EQ(file->second, c.second);
+        ASSERT_EQ(file->warnings.size(), c.warnings);
+        for (const std::string& warning : file->warnings)
+            EXPECT_EQ(warning.rfind(dir.path("t.imp") + ": line ", 0), 0u) << warning;
+    }
+}
+
 TEST(PlotCommand, ErrorsGiveOneLineAndExitOne) {
     TempDir dir;
     dir.write("sweep.imp", kSevenComments + "0 -8.8\n10000 -9\n");

@@ -188,6 +188,26 @@ TEST(CoefficientFile, WarnsOfHeadersTapsAndLinesThatAreNotWhatTheySeem) {
          impFile({"0.5", "end", "0.25"}),
          1,
          {"line 9 is not a number (end); the taps end before it"}},
+        // Spreadsheet exports: what was read is said, the first line named.
+        {"IndexCommaValueRows",
+         impFile({"0,0.25", "1,0.5", "2,0.25"}),
+         3,
+         {"line 8 has text after its numbers (\"0,0.25\"): read as 0 (and 2 more lines like "
+          "it)",
+          "line 9 holds a tap outside -1 to 1, which the chip cannot hold (1) (and 1 more line "
+          "like it)"}},
+        {"DecimalCommas",
+         impFile({"-0,0012", "0,5", "-0,0012"}),
+         3,
+         {"line 8 has text after its numbers (\"-0,0012\"): read as -0 (and 2 more lines like "
+          "it)"}},
+        {"CommentAfterATap", impFile({"0.5", "0.25 0.125 ; last"}), 2,
+         {"line 9 has text after its numbers (\"0.25 0.125 ; last\"): read as 0.25 0.125"}},
+        {"TapsTheChipCannotHold",
+         impFile({"1.0", "-1.0", "0.5 -1.5", "32767"}),
+         4,
+         {"line 8 holds a tap outside -1 to 1, which the chip cannot hold (1) (and 2 more lines "
+          "like it)"}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -220,6 +240,23 @@ TEST(CoefficientFile, ReadsAtMost255Taps) {
     CoefficientFile file;
     ASSERT_TRUE(readCoefficientFile(dir.path("long.imp"), file));
     EXPECT_EQ(file.real.size(), 255u);
+}
+
+// Header lines from other tools can be long: each is one of the seven,
+// however long, so the taps still start at line 8.
+TEST(CoefficientFile, LongHeaderLinesAreOneLineEach) {
+    for (std::size_t length : {78u, 79u, 80u, 158u, 300u}) {
+        SCOPED_TRACE(length);
+        std::string text = "Designed by another tool: " + std::string(length - 26, '=') + "\n";
+        for (int i = 1; i < 7; ++i) text += "header\n";
+        text += "0.25\n0.5\n0.25\n";
+        TempDir dir;
+        dir.write("h.imp", text);
+        CoefficientFile file;
+        ASSERT_TRUE(readCoefficientFile(dir.path("h.imp"), file));
+        EXPECT_EQ(file.real, (std::vector<double>{0.25, 0.5, 0.25}));
+        EXPECT_TRUE(file.warnings.empty()) << file.warnings.front();
+    }
 }
 
 TEST(CoefficientFile, LongLinesAreReadInPiecesOf79) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "regcalc/filter_stage.h"
+#include "response/response_report.h"
 #include "response/response_support.h"
 
 namespace qrx {
@@ -33,6 +34,34 @@ TEST(DefaultSetResponse, MatchesTheKnownSweepLevelsOnBothModels) {
         for (const auto& p : points)
             EXPECT_NEAR(readingAt(model, p.f) + kWord4000Db, p.level, p.tolerance)
                 << p.f << " target " << target;
+    }
+}
+
+// A real input's tone puts half its amplitude at +f and half at -f; a
+// complex input's (QRV7431, register 0 bit 22) all of it at +f. The
+// response file's header says which its reader has.
+TEST(InputKind, RealToneReadsSixDbUnderTheComplexOne) {
+    const struct {
+        std::int16_t target, complexInput;
+        double toneDb;
+        const char* header;
+    } cases[] = {
+        {0, 0, -6.0206, "% input carries real samples: a full-scale real input tone reads 6.02 dB "
+                        "lower (half its power at -f)"},
+        {1, 0, -6.0206, "% input carries real samples: a full-scale real input tone reads 6.02 dB "
+                        "lower (half its power at -f)"},
+        {1, 1, 0.0, "% input carries complex samples: a full-scale input tone reads these levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "target " << c.target << ", complex " << c.complexInput);
+        DefaultSet set;
+        set.common.targetDevice = c.target;
+        set.channels[3].complexInput = c.complexInput;
+        const ChannelModel model = modelOf(set, 3);
+        ASSERT_TRUE(model.complete);
+        EXPECT_NEAR(inputToneDb(model), c.toneDb, 1e-4);
+        const std::string file = formatResponseFile("set", model, evaluateResponse(model, {0.0}));
+        EXPECT_NE(file.find(std::string(c.header) + "\n"), std::string::npos) << file;
     }
 }
 

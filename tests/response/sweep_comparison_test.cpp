@@ -45,6 +45,7 @@ struct ComparisonCase {
     // Edits to the default records.
     void (*adjust)(CommonConfig&, std::array<ChannelConfig, kChannelCount>&);
     double stop, step;
+    double start = 0;
 };
 
 std::string dataFile(const char* name) {
@@ -78,6 +79,15 @@ const ComparisonCase kCases[] = {
          ch[3].resamplerRate = 300000;
      },
      700e3, 50e3},
+    // Tones beyond half the resampler's input rate come out folded twice:
+    // by the decimation before it, then by its own output rate (+1.67 MHz
+    // at -96.67 kHz, +620 kHz at -63.3 kHz).
+    {"ResamplerBeyondItsInputBand", 1,
+     [](CommonConfig&, auto& ch) {
+         ch[3].resamplerEnable = 1;
+         ch[3].resamplerRate = 400000;
+     },
+     2420e3, 50e3, 20e3},
     // The output rate of four times the halfband's keeps within the serial
     // clock with a CIC decimation of 60.
     {"InterpolatingHalfband", 1,
@@ -111,6 +121,7 @@ TEST_P(SweepComparison, PredictedLevelsAgreeWithTheMeasuredSweep) {
     programDefaults(c.target, 888, c.adjust);
 
     SweepSettings settings = initialSweepSettings(common);
+    settings.startFrequency = c.start;
     settings.stopFrequency = c.stop;
     settings.stepSize = c.step;
     settings.dwellTimeMs = 1;
@@ -164,6 +175,9 @@ TEST_P(SweepComparison, PredictedLevelsAgreeWithTheMeasuredSweep) {
             << c.name << " at " << measured.f[k] << " Hz";
         EXPECT_LE(m, std::max(high, predicted) + tolerance)
             << c.name << " at " << measured.f[k] << " Hz";
+        // The prediction itself lies within the phases' spread.
+        EXPECT_GE(predicted, low - tolerance) << c.name << " at " << measured.f[k] << " Hz";
+        EXPECT_LE(predicted, high + tolerance) << c.name << " at " << measured.f[k] << " Hz";
         compared += m > -80;
     }
     EXPECT_GE(compared, 3) << "too few points in the passband to compare";
