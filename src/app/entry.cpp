@@ -194,7 +194,6 @@ int runMenus(const CommandLine& cl) {
     std::unique_ptr<SdlPlotWindow> window;
     std::unique_ptr<PngPlotSurface> picture;
     PlotSurface* plot = nullptr;
-    std::string pictureNote;
     auto present = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -209,9 +208,6 @@ int runMenus(const CommandLine& cl) {
         plot = window.get();
     } else {
         std::string path = (std::filesystem::path(startUpDirectory()) / "qrx-plot.png").string();
-        std::fprintf(stderr, "qrx-eval: no display; the plot window is drawn into %s\n",
-                     path.c_str());
-        pictureNote = "No display: the plot window is drawn into " + path;
         picture = std::make_unique<PngPlotSurface>(canvas, path);
         plot = picture.get();
     }
@@ -249,15 +245,13 @@ int runMenus(const CommandLine& cl) {
                                   std::string(devices.simulatedBoard ? kSimulatedMark : ""));
                 console->clearScreen();
                 // Line mode printed these on stderr before its first screen.
-                std::string startUpNote;
                 if (terminal) {
                     std::string text;
                     for (const std::string& w : boardStack.warnings)
                         text += (text.empty() ? "" : "\n") + w;
                     if (!text.empty()) console->messageBox("Start-up", text, MessageIcon::Warning);
-                    startUpNote = pictureNote;
                 }
-                code = mainLoop(*console, devices, cl.target, startUpNote);
+                code = mainLoop(*console, devices, cl.target);
             } catch (const ConsoleInputEnded&) {
                 code = kExitInputEnded;
                 note = "input ended before Exit";

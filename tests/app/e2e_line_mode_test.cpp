@@ -35,8 +35,6 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         {"--version", "", 0, "qrx-eval 1.21\n", ""},
         // A display that cannot be reached: no window, no program.
         {"--board=sim", "20\n", 1, "", "qrx-eval: cannot open the plot window:", "DISPLAY=:4097"},
-        // Without a display the plot goes to a picture file instead.
-        {"--board=sim", "20\n", 0, "", "the plot window is drawn into /"},
     };
     for (const auto& c : cases) {
         ProgramRun r = run(c.args, c.input, c.env);
@@ -44,6 +42,30 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
     }
+}
+
+// Without a display the plot window goes to a picture file, named once the
+// window is first drawn (on the main menu after Run and Display), not in a
+// session that draws nothing.
+TEST_F(EndToEndLineMode, PicturePathNamedOnlyOnceAPlotIsDrawn) {
+    const std::string note = "No display: the plot window is drawn into " +
+                             (dir_ / "qrx-plot.png").string();
+    ProgramRun quiet = run("--board=sim", "20\n");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ((quiet.out + quiet.err).find("drawn into"), std::string::npos)
+        << quiet.out << quiet.err;
+
+    // A slow clock keeps the simulated chip's work small. Compute, program,
+    // Run and Display for a frame, back, then Exit.
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ProgramRun drawn = run("--board=sim --sim-time=virtual", "10\n\n12\n\n13\n\n\n9\n20\n");
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    const std::size_t at = drawn.out.find(note);
+    ASSERT_NE(at, std::string::npos) << drawn.out;
+    EXPECT_EQ(drawn.out.find(note, at + 1), std::string::npos) << "named twice";
+    EXPECT_LT(drawn.out.find("MEASUREMENTS"), at) << "named before Run and Display";
+    EXPECT_EQ(drawn.err.find("drawn into"), std::string::npos) << drawn.err;
+    EXPECT_TRUE(fs::exists(dir_ / "qrx-plot.png"));
 }
 
 TEST_F(EndToEndLineMode, SimulatorFaultsThatCannotWorkAreRefusedAtStart) {
