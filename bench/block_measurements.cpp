@@ -1,5 +1,5 @@
 // Cost of the live measurements: the figures of one block on each trace the
-// readout shows.
+// readout shows (the block's transforms: BM_SpectrumBlock in power_display).
 #include "measure/block_measurements.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +26,7 @@ std::array<double, kSpectrumLength> tonePlusNoise() {
                    std::complex<double>(normal(random), normal(random));
     SpectrumTransform transform;
     std::array<double, kSpectrumLength> power;
-    transform.powerSpectrum(block, power);
+    transform.measuredPowerSpectrum(block, power);
     return power;
 }
 
@@ -40,14 +40,13 @@ void BM_MeasureSpectrumBlock(benchmark::State& bench) {
 }
 BENCHMARK(BM_MeasureSpectrumBlock);
 
-// The peak-hold trace is kept in dB: its powers are made first.
+
+// The peak-hold trace's held powers, whose noise is quoted as it is.
 void BM_MeasurePeakHoldTrace(benchmark::State& bench) {
     const auto power = tonePlusNoise();
-    std::array<double, kSpectrumLength> db;
-    for (int k = 0; k < kSpectrumLength; ++k) db[k] = powerDb(power[k]);
     const SpectrumScale scale{1083333.3, -9999.997, windowNoiseBandwidthBins(), 1.0};
     for (auto _ : bench) {
-        SpectrumMeasurements m = measureSpectrum(powersOfDb(db), scale);
+        SpectrumMeasurements m = measureSpectrum(power, scale);
         benchmark::DoNotOptimize(m);
     }
 }
@@ -57,10 +56,12 @@ BENCHMARK(BM_MeasurePeakHoldTrace);
 // changed cells written to a console.
 void BM_ReadoutFrame(benchmark::State& bench) {
     SpectrumState spectrum;
-    spectrum.currentPower = tonePlusNoise();
-    spectrum.averagePower = spectrum.currentPower;
+    spectrum.measuredPower = tonePlusNoise();
+    spectrum.measuredAveragePower = spectrum.measuredPower;
+    spectrum.measuredPeakPower = spectrum.measuredPower;
     for (int k = 0; k < kSpectrumLength; ++k)
-        spectrum.peakDb[k] = powerDb(spectrum.currentPower[k]);
+        spectrum.currentDb[k] = spectrum.peakDb[k] = spectrum.averageDb[k] =
+            powerDb(spectrum.measuredPower[k]);
     spectrum.showPeak = spectrum.showAverage = true;
     spectrum.averagedBlocks = 40;
     MemoryConsole console;

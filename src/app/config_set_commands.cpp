@@ -6,7 +6,7 @@
 #include "config/common_file.h"
 #include "config/config_set.h"
 #include "config/config_set_paths.h"
-#include "config/text_fields.h"
+#include "ui/prompts.h"
 
 namespace qrx {
 
@@ -15,11 +15,9 @@ namespace {
 // A channel number 0 to 3 read at (38, row), or nothing.
 std::optional<int> readChannelNumber(Console& console, int row) {
     console.moveCursor(38, row);
-    auto n = textfield::Scanner(console.readLine(10)).integer();
-    if (!n) return std::nullopt;
-    std::int16_t channel = textfield::toI16(*n);
-    if (channel < 0 || channel >= kChannelCount) return std::nullopt;
-    return channel;
+    auto channel = scanSelection(console.readLine(10));
+    if (!channel || *channel < 0 || *channel >= kChannelCount) return std::nullopt;
+    return *channel;
 }
 
 }  // namespace
@@ -64,6 +62,7 @@ void loadConfigurationSet(ProgramState& state, Console& console) {
     state.configName = base;
     loadConfigurationFiles(console, state.configName, state.channels, state.common);
     markConfigurationSaved(state);
+    state.statusRow = "Loaded " + state.configName + ".top and .0 to .3";
 }
 
 bool saveConfigurationSet(ProgramState& state, Console& console) {

@@ -137,6 +137,7 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
                                        &state.channels};
                 dataCaptureMenu(context, state.common.boardPort, 0, state.common, state.commonLower,
                                 state.commonUpper, state.sweepSettings);
+                state.statusRow = context.lastResult;
             }
             state.stateCode = kMainMenuCode;
             return;

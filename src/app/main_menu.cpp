@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "config/text_fields.h"
+#include "ui/prompts.h"
 #include "ui/screen_furniture.h"
 
 namespace qrx {
@@ -59,7 +59,7 @@ std::int16_t showMainMenu(Console& console, std::int16_t currentCode, std::strin
                             statusRow.data());
         console.moveCursor(26, 23);
         const std::string entry = console.readLine(80);
-        if (auto n = textfield::Scanner(entry).integer()) selection = textfield::toI16(*n);
+        if (auto n = scanSelection(entry)) selection = *n;
     } while (!isSelection(selection));
     return selection;
 }

@@ -34,10 +34,6 @@ struct ProgramState {
     // The configuration's text (configurationSetText) when it was last
     // loaded or saved, to tell unsaved edits.
     std::string savedConfiguration;
-    // The configuration's text when Compute last wrote register value files
-    // in this session, and the set (configName) they were written for.
-    std::string computedConfiguration;
-    std::string computedFor;
 
     CommonConfig common;
     CommonLimits commonLower;

@@ -188,10 +188,12 @@ int BoardAccess::waitForSync(std::int16_t port, std::int16_t select, int timeout
                                 MessageIcon::Error);
             return 1;
         }
-        // Poll once per millisecond rather than spinning.
+        // Poll once per millisecond rather than spinning. The operator (or
+        // the end of a script's input) may stop the wait.
         clock_.sleepMs(1);
         if (syncPresent()) return 0;
         if (latch_) return 1;
+        if (console_.abortKeyAvailable()) return 1;
     }
 }
 

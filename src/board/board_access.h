@@ -60,7 +60,8 @@ class BoardAccess {
     int readSamples(std::int16_t port, std::int16_t select, int bytesPerSample, int outputMask,
                     SampleSlots& slots, bool arm);
     // 0 when the sync pulses on SD1D are present, 1 after the time-out (with
-    // its own message box; the latch is not touched).
+    // its own message box; the latch is not touched) or when the console
+    // has an abort key (the end of a script's input included).
     int waitForSync(std::int16_t port, std::int16_t select, int timeoutMs);
     // Configures the board's FPGA from a bitstream file.
     int loadFpga(std::int16_t port, const std::string& path);

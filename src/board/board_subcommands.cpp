@@ -5,7 +5,7 @@
 #include "base/input_file.h"
 #include "board/board_access.h"
 #include "board/program_board.h"
-#include "board/register_files_age.h"
+#include "board/register_files_check.h"
 #include "config/common_config.h"
 #include "config/common_file.h"
 #include "config/config_set_paths.h"
@@ -97,12 +97,7 @@ int runProgramCommand(const std::string& set, Clock& clock, PortIoProvider& port
     SubcommandConsole console(messages);
     CommonConfig common;
     if (!readCommon(console, base, common, messages, "program")) return 1;
-    if (!staleOk && registerFilesOlderThanSet(base)) {
-        messages << "qrx-eval program: the register value files of " << base
-                 << " are older than the set; run \"qrx-eval compute " << base
-                 << "\" first (or give --stale-ok to program them as they are)\n";
-        return 1;
-    }
+    if (!registerFilesReadyToProgram(base, "program", staleOk, messages)) return 1;
     BoardAccess board(console, clock, ports, usb);
     RegisterImage image{};
     const int status =

@@ -34,34 +34,6 @@ std::string configurationSetText(const std::array<ChannelConfig, kChannelCount>&
     return text;
 }
 
-namespace {
-
-std::optional<std::string> readSilently(const std::string& path) {
-    InputFileProblem problem;
-    int error;
-    return readInputFile(findFileIgnoringCase(path), kTextInputBound, problem, error);
-}
-
-}  // namespace
-
-std::optional<std::string> storedConfigurationSetText(const std::string& base) {
-    std::array<ChannelConfig, kChannelCount> channels;
-    CommonConfig common;
-    setCommonDefaults(common);
-    auto top = readSilently(commonFileName(base));
-    if (!top) return std::nullopt;
-    parseValueFile(*top, commonFileLines(common));
-    common.boardSelect = 0;
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        ChannelConfig& config = channels[static_cast<std::size_t>(channel)];
-        setChannelDefaults(config, channel);
-        auto text = readSilently(channelFileName(base, channel));
-        if (!text) return std::nullopt;
-        parseValueFile(*text, channelFileLines(config));
-    }
-    return configurationSetText(channels, common);
-}
-
 bool anyConfigurationFileExists(const std::string& base) {
     auto exists = [](const std::string& path) {
         std::error_code ec;

@@ -24,11 +24,6 @@ void loadConfigurationFiles(Console& console, const std::string& base,
 std::string configurationSetText(const std::array<ChannelConfig, kChannelCount>& channels,
                                  const CommonConfig& common);
 
-// configurationSetText of the set `base` as stored, read without a word to
-// the operator; nothing when one of its five files cannot be read. The board
-// select is taken as 0, as the main loop holds it.
-std::optional<std::string> storedConfigurationSetText(const std::string& base);
-
 // True when at least one of the five files of the set `base` exists (in any
 // letter case).
 bool anyConfigurationFileExists(const std::string& base);

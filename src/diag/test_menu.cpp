@@ -1,12 +1,14 @@
 #include "diag/test_menu.h"
 
 #include <array>
+#include <optional>
 
 #include "diag/diag_target.h"
 #include "diag/interface_test.h"
 #include "diag/memory_test.h"
 #include "diag/pin_tests.h"
 #include "diag/register_access.h"
+#include "ui/prompts.h"
 #include "ui/screen_furniture.h"
 
 namespace qrx {
@@ -66,9 +68,10 @@ void runTestMenu(Console& console, BoardAccess& board, std::int16_t boardPort,
     DiagTarget target{console, board, boardPort, boardSelect, common.targetDevice};
     for (;;) {
         drawMenu(console, common.targetDevice);
-        std::int16_t selection = 0;
         // Anything that is not a number just shows the menu again.
-        if (!convertShort(console.readLine(kLineSize), selection)) continue;
+        const std::optional<std::int16_t> entry = scanSelection(console.readLine(kLineSize));
+        if (!entry) continue;
+        const std::int16_t selection = *entry;
         if (selection == 0) return;
         if (selection < 0 || selection >= static_cast<int>(kItems.size())) continue;
         console.clearScreen();

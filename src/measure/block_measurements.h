@@ -36,9 +36,10 @@ struct SpectrumMeasurements {
     // a bin more than 10 dB above the floor (spur, leakage) taken as floor.
     double snrDb = 0;
     double sfdrDb = 0;      // peak power over the largest other component
-    int spurBin = 0;        // strongest bin outside the peak's main lobe
+    int spurBin = 0;        // strongest bin of the largest other component
     double spurOffset = 0;  // Hz from the centre, centroid of its lobe
-    double spurDbfs = 0;    // power in its lobe (outside the peak's), noise included
+    // Power in its lobe less the bins the peak's leakage holds, noise included.
+    double spurDbfs = 0;
     double totalDbfs = 0;   // all power in the span
 };
 

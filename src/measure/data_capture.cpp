@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -88,7 +89,7 @@ std::vector<std::string> captureHeader(const CaptureContext& context, const Comm
     return lines;
 }
 
-void drawMenu(Console& console, const CommonConfig& common) {
+void drawMenu(Console& console, const CommonConfig& common, const std::string& statusRow) {
     console.clearScreen();
     drawTitleFrame(console);
     console.printAt(36, 4, "DATA CAPTURE");
@@ -97,6 +98,9 @@ void drawMenu(Console& console, const CommonConfig& common) {
                     common.captureBytesPerSample * 8);
     console.printAt(14, 10, " (5)  Polyphase mode: %s", polyphaseModeText(common.polyphaseMode));
     console.printAt(14, 11, " (0)  Main Menu");
+    // Column 79 at most: writing the last cell would wrap and scroll.
+    if (!statusRow.empty())
+        console.printAt(1, Console::kRows - 1, "%.79s", statusRow.c_str());
     console.printAt(14, 21, " ENTER SELECTION:    ");
 }
 
@@ -139,7 +143,7 @@ bool askCapture(Console& console, bool item1, std::uint16_t& upInputWord, Captur
 
 void bitsPerSample(Console& console, CommonConfig& common) {
     console.printAt(5, 12, "Enter number of bits to capture per sample (8, 16, 24, or 32):  ");
-    auto value = scanShort(readAt(console, 70, 12));
+    auto value = scanSelection(readAt(console, 70, 12));
     if (!value) return;
     switch (*value) {
         case 8:
@@ -265,6 +269,9 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
         reportDataFileError(context.console);
         return 1;
     }
+    context.lastResult = "Wrote " + inDirectory(context, "data.imp").string() + ": " +
+                         std::to_string(groups) + " sample groups of " + std::to_string(k) +
+                         (k == 1 ? " output" : " outputs");
     return 0;
 }
 
@@ -274,11 +281,12 @@ void dataCaptureMenu(CaptureContext& context, std::int16_t port, std::int16_t se
     Console& console = context.console;
     if (!sweep) sweep = initialSweepSettings(common);
     CaptureMemory memory;
+    std::string statusRow;  // shown once, as the main menu's
     for (;;) {
-        drawMenu(console, common);
+        drawMenu(console, common, std::exchange(statusRow, {}));
         // An entry that is not a number starts nothing: Enter alone must not
         // run the last capture or sweep again over its file.
-        const std::optional<std::int16_t> selection = scanShort(readAt(console, 33, 21));
+        const std::optional<std::int16_t> selection = scanSelection(readAt(console, 33, 21));
         if (!selection) continue;
         console.clearScreen();
         console.moveCursor(5, 5);
@@ -288,8 +296,9 @@ void dataCaptureMenu(CaptureContext& context, std::int16_t port, std::int16_t se
             case 1:
             case 2: {
                 CaptureRequest request;
-                if (askCapture(console, *selection == 1, sweep->upInputWord, memory, request))
-                    captureToFile(context, port, select, common, request);
+                if (askCapture(console, *selection == 1, sweep->upInputWord, memory, request) &&
+                    captureToFile(context, port, select, common, request) == 0)
+                    statusRow = context.lastResult;
                 break;
             }
             case 3:

@@ -32,6 +32,8 @@ struct CaptureContext {
     std::function<double()> outputRate = {};
     std::string setName = {};
     const std::array<ChannelConfig, kChannelCount>* channels = nullptr;
+    // What the last capture wrote, for the menus' status rows; empty until then.
+    std::string lastResult = {};
 };
 
 // Runs the menu until 0 is entered. sweep receives its start values on the

@@ -106,8 +106,9 @@ const std::vector<MeasurementRow>& measurementRows() {
         {"SFDR", [](const SpectrumMeasurements& m) { return figureText("%.2f dB", m.sfdrDb); },
          "peak level over the level of the largest other component: the strongest bin "
          "outside the peak's main lobe that is more than twice what the window leaks there "
-         "from the peak, its level the power of its own main lobe (bins of the peak's lobe "
-         "left out, noise included)"},
+         "from the peak, followed uphill over such bins (into the peak's lobe when the two "
+         "overlap); its level the power of its own main lobe, bins that hold mostly the "
+         "peak's leakage left out, noise included"},
         {"Spur offset",
          [](const SpectrumMeasurements& m) { return figureText("%+.1f Hz", m.spurOffset); },
          "frequency of that largest other component from the centre"},

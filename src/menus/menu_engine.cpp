@@ -57,7 +57,7 @@ std::optional<std::int16_t> showMenu(Console& console, const MenuScreen& screen)
     if (screen.titleFrame) drawTitleFrame(console);
     drawLines(console, screen.lines);
     console.moveCursor(screen.entryColumn, screen.entryRow);
-    return scanShort(console.readLine(80));
+    return scanSelection(console.readLine(80));
 }
 
 void promptShortAt(Console& console, int column, int row, std::int16_t& field, std::int16_t lower,

@@ -128,7 +128,7 @@ void signalRoutingMenu(Console& console, CommonConfig& common) {
                                   {1, 24, " (0)  Main Menu"},
                                   {1, 25, " ENTER SELECTION:    "}});
         console.moveCursor(19, 25);
-        auto entry = scanShort(console.readLine(80));
+        auto entry = scanSelection(console.readLine(80));
         console.clearScreen();
         console.moveCursor(5, 5);
         if (!entry) continue;

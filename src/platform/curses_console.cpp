@@ -280,6 +280,10 @@ std::string CursesConsole::readLine(int size) {
         }
         char32_t c = key.value;
         if (c == '\r' || c == '\n') break;
+        if (c == 27) {  // Esc cancels the entry: the caller keeps what it had
+            while (!starts.empty()) erase();
+            break;
+        }
         if (c == 8 || c == 127) {
             erase();
         } else if (c == 21) {  // Ctrl-U: drop the whole entry

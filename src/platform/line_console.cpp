@@ -38,6 +38,22 @@ bool LineConsole::lineBuffered() const {
     return buffer_.find('\n') != std::string::npos;
 }
 
+bool LineConsole::inputEnded() {
+    if (!interactive_ || !buffer_.empty()) return false;
+    pollfd p{fd_, POLLIN, 0};
+    while (!endOfInput_ && buffer_.empty() && ::poll(&p, 1, 0) > 0) {
+        char chunk[4096];
+        const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            endOfInput_ = true;
+            break;
+        }
+        buffer_.append(chunk, static_cast<size_t>(n));
+    }
+    return endOfInput_ && buffer_.empty();
+}
+
 std::optional<std::string> LineConsole::nextLine() {
     while (!lineBuffered() && !endOfInput_) {
         char chunk[4096];
@@ -77,6 +93,8 @@ std::string LineConsole::readLine(int size) {
     }
     std::string line = truncateLine(requireLine(), size);
     grid_.write(line);
+    // "<esc>" is the Esc key, which cancels an entry as on the terminal.
+    if (keysForLine(line) == std::deque<int>{27}) line.clear();
     grid_.write("\n");
     // Show the answer at once: the next screen may be drawn over it before
     // the next read, and the log should say what was typed.
@@ -137,14 +155,19 @@ bool LineConsole::chooseFile(std::string& path, FileKind kind, bool forSaving) {
         if (typed.empty()) typed = path;
         ChoiceCheck check = checkChoice(typed, filter, forSaving);
         if (check.problem == ChoiceProblem::WouldOverwrite) {
-            std::fprintf(out_, "%s (y/n) ", choiceProblemText(check).c_str());
-            std::fflush(out_);
-            std::string answer = requireLine();
-            std::fprintf(out_, "%s\n", answer.c_str());
-            if (answer == "y" || answer == "Y" || answer == "yes")
-                check.problem = ChoiceProblem::None;
-            else
-                continue;
+            // Asked until answered: taking anything else as "no" would make a
+            // script's next line the next file name.
+            std::optional<bool> replace;
+            while (!replace) {
+                std::fprintf(out_, "%s (y/n) ", choiceProblemText(check).c_str());
+                std::fflush(out_);
+                const std::string answer = requireLine();
+                std::fprintf(out_, "%s\n", answer.c_str());
+                if (answer == "y" || answer == "Y" || answer == "yes") replace = true;
+                if (answer == "n" || answer == "N" || answer == "no") replace = false;
+            }
+            if (!*replace) continue;
+            check.problem = ChoiceProblem::None;
         }
         if (check.problem == ChoiceProblem::None) {
             path = check.path;

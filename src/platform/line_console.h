@@ -41,8 +41,10 @@ class LineConsole : public Console {
     void write(std::string_view text) override { grid_.write(text); }
     std::string readLine(int size) override;
     bool keyAvailable() override;
-    // Only keys left from a line already taken as keys; never a script line.
-    bool abortKeyAvailable() override { return !pendingKeys_.empty(); }
+    // Only keys left from a line already taken as keys, never a script line;
+    // or the end of the input, so that a wait ends with the program instead
+    // of running on with nobody to stop it.
+    bool abortKeyAvailable() override { return !pendingKeys_.empty() || inputEnded(); }
     int readKey() override;
     void sleepMs(std::int16_t milliseconds) override;
     void discardPendingInput() override { pendingKeys_.clear(); }
@@ -57,6 +59,9 @@ class LineConsole : public Console {
     std::optional<std::string> nextLine();
     std::string requireLine();
     bool lineBuffered() const;
+    // True when no input is left and none can come; reads what is ready
+    // without waiting.
+    bool inputEnded();
 
     CellGrid grid_;
     Clock* waitClock_ = nullptr;

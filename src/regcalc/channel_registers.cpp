@@ -210,6 +210,20 @@ ChannelComputation computeChannelImage(Console& console,
     return out;
 }
 
+ResourceReportInputs resourceReportInputs(Console& console,
+                                          const std::array<ChannelConfig, kChannelCount>& channels,
+                                          const CommonConfig& common, double inputClockRate,
+                                          int channel) {
+    const CompositeDecimation d0 = compositeDecimation(console, channel, common, channels, true);
+    double serialClock = 0.0;
+    if (common.serialClockRate >= 1 && common.serialClockRate <= 5) {
+        serialClock = inputClockRate / std::ldexp(1.0, common.serialClockRate - 1);
+    }
+    return ResourceReportInputs{inputClockRate,   channels[d0.sourceChannel].sampleRate,
+                                d0.sourceChannel, channel,
+                                d0.decimation,    serialClock};
+}
+
 int computeChannelRegisters(Console& console, std::array<ChannelConfig, kChannelCount>& channels,
                             const CommonConfig& common, double inputClockRate, int cascadeMode,
                             const std::string& baseName, int channel) {
@@ -227,14 +241,8 @@ int computeChannelRegisters(Console& console, std::array<ChannelConfig, kChannel
     }
     if (!computed.basicChain) return status;
 
-    const CompositeDecimation d0 = compositeDecimation(console, channel, common, channels, true);
-    double serialClock = 0.0;
-    if (common.serialClockRate >= 1 && common.serialClockRate <= 5) {
-        serialClock = inputClockRate / std::ldexp(1.0, common.serialClockRate - 1);
-    }
-    ResourceReportInputs in{inputClockRate,   channels[d0.sourceChannel].sampleRate,
-                            d0.sourceChannel, channel,
-                            d0.decimation,    serialClock};
+    const ResourceReportInputs in =
+        resourceReportInputs(console, channels, common, inputClockRate, channel);
     status |= writeResourceReport(console, in, config, baseName, computed.chain);
     return status;
 }

@@ -10,6 +10,7 @@
 #include "config/common_config.h"
 #include "regcalc/channel_image.h"
 #include "regcalc/engine_program.h"
+#include "regcalc/resource_report.h"
 #include "ui/console.h"
 
 namespace qrx {
@@ -56,6 +57,12 @@ ChannelComputation computeChannelImage(Console& console,
                                        std::array<ChannelConfig, kChannelCount>& channels,
                                        const CommonConfig& common, double inputClockRate,
                                        int cascadeMode, int channel);
+
+// What the resource report of a basic chain is computed from.
+ResourceReportInputs resourceReportInputs(Console& console,
+                                          const std::array<ChannelConfig, kChannelCount>& channels,
+                                          const CommonConfig& common, double inputClockRate,
+                                          int channel);
 
 // Whole computation of channel `channel`: computeChannelImage, then the file
 // "<baseName>.r<channel>" and, for a basic chain, the report section.

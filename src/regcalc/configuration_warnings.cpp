@@ -59,13 +59,17 @@ std::string configurationWarnings(const std::array<ChannelConfig, kChannelCount>
     return text;
 }
 
+std::string configurationWarningsSection(const std::string& warnings) {
+    return warnings.empty() ? std::string() : "Configuration Warnings\n\n" + warnings + "\n";
+}
+
 int writeConfigurationWarnings(Console& console,
                                const std::array<ChannelConfig, kChannelCount>& channels,
                                const std::string& baseName) {
     const std::string warnings = configurationWarnings(channels);
     if (warnings.empty()) return 0;
     const std::string path = baseName + ".sta";
-    if (!appendFileAtomically(path, "Configuration Warnings\n\n" + warnings + "\n")) {
+    if (!appendFileAtomically(path, configurationWarningsSection(warnings))) {
         reportFileNotOpened(console, path);
         return 1;
     }

@@ -1,9 +1,14 @@
 #include "regcalc/register_files.h"
 
+#include <utility>
+#include <vector>
+
 #include "regcalc/channel_registers.h"
 #include "regcalc/configuration_warnings.h"
 #include "regcalc/filter_stage.h"
 #include "regcalc/fixed_width.h"
+#include "regcalc/resource_report.h"
+#include "regcalc/set_relative_names.h"
 #include "regcalc/signal_path.h"
 #include "regcalc/text_file.h"
 
@@ -119,24 +124,68 @@ SetComputation computeSetImages(Console& console, const CommonConfig& common,
     return set;
 }
 
+SetComputation computeSetImages(Console& console, const std::string& baseName,
+                                const CommonConfig& common,
+                                const std::array<ChannelConfig, kChannelCount>& channels) {
+    std::array<ChannelConfig, kChannelCount> resolved = channels;
+    resolveSetRelativeNames(baseName, resolved);
+    SetComputation set = computeSetImages(console, common, resolved);
+    restoreFileNames(channels, set.channels);
+    return set;
+}
+
+RegisterFileSetTexts formatRegisterFileSet(Console& console, const SetComputation& set) {
+    RegisterFileSetTexts texts;
+    texts.report = "Channel Processing and Resource Usage\n\n";
+    for (int n = 0; n < kChannelCount; ++n) {
+        texts.channels[n] =
+            formatChannelRegisterFile(set.channel[n].image, n, set.common.targetDevice);
+        if (!set.channel[n].basicChain) continue;
+        const ResourceReportInputs in = resourceReportInputs(console, set.channels, set.common,
+                                                             set.common.inputClockRate, n);
+        texts.sections[n] = buildResourceReport(in, set.channels[n], set.channel[n].chain);
+        texts.report += texts.sections[n]->text;
+    }
+    texts.common = formatCommonRegisterFile(set.commonRegisters);
+    texts.warnings = configurationWarnings(set.channels);
+    texts.report += configurationWarningsSection(texts.warnings);
+    return texts;
+}
+
 int computeRegisterFileSet(Console& console, const std::string& baseName,
                            const CommonConfig& common,
                            std::array<ChannelConfig, kChannelCount>& channels) {
-    CommonConfig working = common;
-    const std::string reportPath = baseName + ".sta";
-    if (!writeFileAtomically(reportPath, "Channel Processing and Resource Usage\n\n")) {
-        reportFileNotOpened(console, reportPath);
+    // Everything is computed before anything is written: a file the set
+    // names that cannot be read leaves the files of the last compute as they
+    // were, instead of replacing them with a channel that has no filter.
+    const SetComputation set = computeSetImages(console, baseName, common, channels);
+    if (set.status != 0) {
+        console.print("Nothing was replaced: %s.r0 to .r3, .rtp and .sta are as they were \n",
+                      baseName.c_str());
         return 1;
     }
-    int status = 0;
-    for (int n = 0; n < kChannelCount; ++n) {
-        const int cascadeMode = outputCascaded(n, working) ? 2 : 1;
-        status |= computeChannelRegisters(console, channels, working, working.inputClockRate,
-                                          cascadeMode, baseName, n);
+    const RegisterFileSetTexts texts = formatRegisterFileSet(console, set);
+    // Each file is replaced whole; the report last, so that it never
+    // describes register files that were not written.
+    std::vector<std::pair<std::string, const std::string*>> files;
+    for (int n = 0; n < kChannelCount; ++n)
+        files.emplace_back(baseName + ".r" + std::to_string(n), &texts.channels[n]);
+    files.emplace_back(baseName + ".rtp", &texts.common);
+    files.emplace_back(baseName + ".sta", &texts.report);
+    for (const auto& [path, text] : files) {
+        if (!writeFileAtomically(path, *text)) {
+            reportFileNotOpened(console, path);
+            return 1;
+        }
     }
-    status |= writeCommonRegisterFile(console, working, channels, baseName);
-    status |= writeConfigurationWarnings(console, channels, baseName);
-    return status;
+    for (int n = 0; n < kChannelCount; ++n)
+        if (texts.sections[n]) showResourceReportBoxes(console, n, *texts.sections[n]);
+    if (!texts.warnings.empty())
+        console.messageBox("Configuration Warning", texts.warnings, MessageIcon::Warning);
+    // The records as the computation left them (formats the target does not
+    // take are reset), with the file names as they were entered.
+    channels = set.channels;
+    return 0;
 }
 
 int computeRegisterValueFiles(Console& console, const std::string& baseName,

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "regcalc/channel_registers.h"
+#include "regcalc/resource_report.h"
 #include "ui/console.h"
 
 namespace qrx {
@@ -47,7 +49,26 @@ struct SetComputation {
 SetComputation computeSetImages(Console& console, const CommonConfig& common,
                                 const std::array<ChannelConfig, kChannelCount>& channels);
 
-// The whole command on a copy of `common`. Returns 0, or 1 when any file
+// The same with the file names the channels hold looked up beside the set
+// `baseName` first (regcalc/set_relative_names.h), as Compute reads them.
+// The result's records keep the names as they were given.
+SetComputation computeSetImages(Console& console, const std::string& baseName,
+                                const CommonConfig& common,
+                                const std::array<ChannelConfig, kChannelCount>& channels);
+
+// The texts of the files Compute writes, made from a computation.
+struct RegisterFileSetTexts {
+    std::array<std::string, kChannelCount> channels;  // <base>.r0 to .r3
+    std::string common;                               // <base>.rtp
+    std::string report;                               // <base>.sta
+    // Each basic chain's section of the report, for its boxes.
+    std::array<std::optional<ResourceReportSection>, kChannelCount> sections;
+    std::string warnings;  // "WARNING:" lines of the configuration
+};
+RegisterFileSetTexts formatRegisterFileSet(Console& console, const SetComputation& set);
+
+// The whole command on a copy of `common`: nothing is written when a file
+// the set names could not be read; otherwise each file is replaced whole. Returns 0, or 1 when any file
 // could not be read or written.
 int computeRegisterFileSet(Console& console, const std::string& baseName,
                            const CommonConfig& common,

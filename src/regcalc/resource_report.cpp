@@ -258,6 +258,20 @@ ResourceReportSection buildResourceReport(const ResourceReportInputs& in, const 
     return out;
 }
 
+void showResourceReportBoxes(Console& console, int channel, const ResourceReportSection& section) {
+    if (section.errors != 0) {
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "Channel %d Configuration Error", channel);
+        console.messageBox(caption, section.errorText + "\nSee .sta file for details.\n",
+                           MessageIcon::Error);
+    }
+    if (!section.warningText.empty()) {
+        char caption[64];
+        std::snprintf(caption, sizeof caption, "Channel %d Coefficient File Warning", channel);
+        console.messageBox(caption, section.warningText, MessageIcon::Warning);
+    }
+}
+
 int writeResourceReport(Console& console, const ResourceReportInputs& in,
                         const ChannelConfig& config, const std::string& baseName,
                         const FilterChain& chain) {
@@ -267,17 +281,7 @@ int writeResourceReport(Console& console, const ResourceReportInputs& in,
         reportFileNotOpened(console, path);
         return 1;
     }
-    if (section.errors != 0) {
-        char caption[64];
-        std::snprintf(caption, sizeof caption, "Channel %d Configuration Error", in.channel);
-        console.messageBox(caption, section.errorText + "\nSee .sta file for details.\n",
-                           MessageIcon::Error);
-    }
-    if (!section.warningText.empty()) {
-        char caption[64];
-        std::snprintf(caption, sizeof caption, "Channel %d Coefficient File Warning", in.channel);
-        console.messageBox(caption, section.warningText, MessageIcon::Warning);
-    }
+    showResourceReportBoxes(console, in.channel, section);
     return 0;
 }
 

@@ -40,6 +40,10 @@ struct ResourceReportSection {
 ResourceReportSection buildResourceReport(const ResourceReportInputs& in,
                                           const ChannelConfig& config, const FilterChain& chain);
 
+// The error box of a section with errors, and the warning box of one with
+// warnings.
+void showResourceReportBoxes(Console& console, int channel, const ResourceReportSection& section);
+
 // Appends the section to "<baseName>.sta" and, on any error, shows the error
 // box; warnings get a box of their own. Returns 0, or 1 when the report file could not be written
 // (reported on the console; no check, no box).

@@ -144,6 +144,14 @@ std::optional<std::int16_t> scanShort(std::string_view text) {
         static_cast<std::uint16_t>(static_cast<std::uint32_t>(*value)));
 }
 
+std::optional<std::int16_t> scanSelection(std::string_view text) {
+    auto value = scanLong(text);
+    if (!value || *value < std::numeric_limits<std::int16_t>::min() ||
+        *value > std::numeric_limits<std::int16_t>::max())
+        return std::nullopt;
+    return static_cast<std::int16_t>(*value);
+}
+
 std::optional<double> scanReal(std::string_view text) {
     return scanRealPrefix(text).value;
 }

@@ -35,6 +35,10 @@ void promptHexWord(Console& console, std::uint16_t& field, std::uint16_t lower,
 std::optional<std::int32_t> scanLong(std::string_view text);
 // scanf "%hi": the low 16 bits of scanLong.
 std::optional<std::int16_t> scanShort(std::string_view text);
+// A menu selection: scanLong's number when it fits 16 bits, else nothing,
+// so that a selection past the menu's numbers is refused rather than taken
+// by its low 16 bits (65556 is not 20).
+std::optional<std::int16_t> scanSelection(std::string_view text);
 // scanf "%lg", independent of the process locale.
 std::optional<double> scanReal(std::string_view text);
 // A real as typed at a value prompt: a number, optionally followed by an SI

@@ -30,6 +30,9 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         {"--board=sim", "18\n", 2, "ENTER SELECTION:   18\n",
          "qrx-eval: input ended before Exit\n"},
         {"--board=sim", "", 2, "MAIN MENU", "qrx-eval: input ended before Exit\n"},
+        // A selection past 16 bits is no selection, not Exit by its low bits.
+        {"--board=sim", "65556\n", 2, "ENTER SELECTION:   65556\n",
+         "qrx-eval: input ended before Exit\n"},
         {"--bogus", "", 2, "", "qrx-eval: unknown option --bogus (see qrx-eval --help)\n"},
         {"--help", "", 0, "Usage: qrx-eval [--board=hw|sim]", ""},
         {"--version", "", 0, "qrx-eval 1.21\n", ""},
@@ -204,6 +207,37 @@ TEST_F(EndToEndLineMode, VirtualTimeRepeatsCapturesSpectraAndSweepsExactly) {
             }
         }
     }
+}
+
+// A script is never left waiting and never shifted: input that ends during
+// a capture's wait ends the program, a question is asked until it is
+// answered, and Esc at a value prompt keeps the value without a complaint.
+TEST_F(EndToEndLineMode, ScriptsEndAndStayInStepAtWaitsAndQuestions) {
+    // Save, then a capture on a board that was never programmed: no sync
+    // comes, and the input ends while the program waits for it.
+    ProgramRun r = run("--board=sim --sim-time=virtual", "9\nbase2\n3\n0\n11\n2\n512\n1\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("qrx-eval: input ended before Exit"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "data.imp"));
+
+    // "12" is no answer to "Replace it?": the question comes again, and the
+    // script's next line answers it instead of naming a set.
+    r = run("--board=sim", "9\nbase2\n12\ny\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string question = "base2.top already exists. Replace it? (y/n) ";
+    EXPECT_NE(r.out.find(question + "12\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(question + "y\n"), std::string::npos) << r.out;
+    for (const char* stray : {"12.top", "y.top"}) EXPECT_FALSE(fs::exists(dir_ / stray)) << stray;
+
+    // Esc at the NCO prompt of channel 0 (data path item 8), then Save.
+    r = run("--board=sim", "3\n1\n8\n<esc>\n0\n0\n9\nesc\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("[Entry"), std::string::npos) << r.err;
+    std::ifstream saved(dir_ / "esc.0");
+    std::string line;
+    while (std::getline(saved, line) && line.rfind(" 11 ", 0) != 0) {
+    }
+    EXPECT_EQ(line, " 11 -10000");
 }
 
 }  // namespace

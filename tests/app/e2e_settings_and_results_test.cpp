@@ -143,17 +143,18 @@ TEST_F(SettingsAndResults, StaleRegisterFilesAreNotProgrammedWithoutAsking) {
     ASSERT_EQ(r.status, 0) << r.err;
     r = run(noBoard + "program st", "");
     EXPECT_TRUE(contains(r.err, boardError)) << r.err;
-    EXPECT_FALSE(contains(r.err, "older than the set")) << r.err;
+    EXPECT_FALSE(contains(r.err, "not computed from the set")) << r.err;
 
     // The set changed after its register files were computed.
     setValueLines("st.0", {{11, "2000"}});
     r = run(noBoard + "program st", "");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.err, "register value files of st are older than the set")) << r.err;
+    EXPECT_TRUE(contains(r.err, "register value files of st were not computed from the set"))
+        << r.err;
     EXPECT_FALSE(contains(r.err, boardError)) << r.err;
     r = run(noBoard + "--stale-ok program st", "");
     EXPECT_TRUE(contains(r.err, boardError)) << r.err;
-    EXPECT_FALSE(contains(r.err, "older than the set")) << r.err;
+    EXPECT_FALSE(contains(r.err, "not computed from the set")) << r.err;
 
     // In the menus: Esc goes back without programming.
     const std::string before = read("st.r0");

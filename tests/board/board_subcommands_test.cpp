@@ -10,6 +10,7 @@
 #include "board_test_support.h"
 #include "config/channel_config.h"
 #include "config/common_config.h"
+#include "config/channel_file.h"
 #include "config/common_file.h"
 #include "regcalc/register_files.h"
 #include "sim/board/sim_parallel_port.h"
@@ -42,6 +43,8 @@ class BoardSubcommandsTest : public ::testing::Test {
         for (int n = 0; n < kChannelCount; ++n) setChannelDefaults(channels[n], n);
         MemoryConsole console;
         ASSERT_EQ(saveCommonFile(console, common, base), 0);
+        for (int n = 0; n < kChannelCount; ++n)
+            ASSERT_EQ(saveChannelFile(console, channels[n], base, n), 0);
         ASSERT_EQ(computeRegisterFileSet(console, base, common, channels), 0);
     }
 
@@ -81,7 +84,7 @@ TEST_F(BoardSubcommandsTest, ProgramFailsWithTheReason) {
         const char* message;
     };
     for (const Case& c : {Case{"set missing", ".top", false, "cannot read "},
-                          Case{"register file missing", ".r1", false, "COULD NOT OPEN FILE "},
+                          Case{"register file missing", ".r1", false, "has no register value files"},
                           Case{"no board", nullptr, true, "[Port write error 7] "}}) {
         SCOPED_TRACE(c.name);
         saveSet(888);

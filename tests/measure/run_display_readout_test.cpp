@@ -89,6 +89,25 @@ TEST_F(RunDisplayReadoutTest, DefaultToneAsTheDatasheetPredicts) {
     EXPECT_NE(value("Frame rate"), "---");
 }
 
+// A real input tone: half its power at +f, half at -f, so a full-scale one
+// peaks 6.02 dB under the complex tone's level, and R draws that level.
+TEST_F(RunDisplayReadoutTest, RealInputToneSitsOnTheResponseOverlay) {
+    sim::SignalComponent tone;
+    tone.kind = sim::SignalComponent::Kind::Tone;
+    tone.frequency = 100e3;  // 110 kHz above the centre, bin 26
+    tone.level = -1.0;
+    signal.ports[3].components = {tone};
+    programDefaults(1, 888, [](CommonConfig&, auto& ch) { ch[3].inputSource = 3; });  // DIN
+    run({'R', 0, 0});
+    SCOPED_TRACE(console.dump());
+    ASSERT_TRUE(state.spectrum.showResponse);
+    const int bin = std::stoi(value("Peak bin"));
+    const double level = number(value("Peak level"));
+    // The chain passes about -3 dB there: the tone reads near -10 dBFS.
+    EXPECT_NEAR(level, -1.0 - 6.02 - 3.0, 0.5);
+    EXPECT_NEAR(level, state.spectrum.responseDb[bin & 255] + tone.level, 0.05);
+}
+
 TEST_F(RunDisplayReadoutTest, MarkerKeyDrawsTheMarkerFromTheNextFrame) {
     programDefaults(1, 888);
     run({0, 'M', 0, 'm', 0});

@@ -57,6 +57,7 @@ class SimBoardFixture : public ::testing::Test {
         adjust(common, channels);
         sim::SimBoardOptions options;
         options.chip = targetDevice == 1 ? sim::ChipType::Qrv7431 : sim::ChipType::Qrx74310;
+        options.signal = signal;
         board = std::make_unique<sim::SimEvalBoard>(clock, options);
         ports = std::make_unique<sim::SimPortIoProvider>(*board, faults);
         usb = std::make_unique<sim::SimUsbDeviceProvider>(*board, faults, clock);
@@ -78,6 +79,8 @@ class SimBoardFixture : public ::testing::Test {
     std::array<ChannelConfig, kChannelCount> channels;
     std::array<std::uint32_t, 170> registerImage{};
     sim::TransportFaults faults;
+    // The board's input generators; set before programDefaults.
+    sim::SignalSettings signal = sim::defaultSignalSettings();
     std::unique_ptr<sim::SimEvalBoard> board;
     std::unique_ptr<sim::SimPortIoProvider> ports;
     std::unique_ptr<sim::SimUsbDeviceProvider> usb;

@@ -264,34 +264,37 @@ TEST(SetImages, ProgramFileThatCannotBeOpenedLeavesThatChannelWithoutImage) {
         << console.dump();
 }
 
-TEST(ComputeCommandFlow, ReportThatCannotBeCreatedStopsEverything) {
+TEST(ComputeCommandFlow, FileThatCannotBeCreatedStopsEverything) {
     ConfigSet set;
     TempDir dir;
     MemoryConsole console;
     console.addKey(' ');
     const std::string base = dir.path("none/set");
     EXPECT_EQ(computeRegisterValueFiles(console, base, set.common, set.channels), 100);
-    const std::string shown = "COULD NOT OPEN FILE " + base + ".sta ";
+    const std::string shown = "COULD NOT OPEN FILE " + base + ".r0 ";
     EXPECT_EQ(console.text(1, 1, static_cast<int>(shown.size())), shown);
     EXPECT_TRUE(console.scriptEmpty());
 }
 
-TEST(ComputeCommandFlow, ChannelThatStopsDoesNotStopTheOthers) {
+// A channel whose file cannot be read would leave a set of register files
+// with a dead channel that programming takes for current.
+TEST(ComputeCommandFlow, ChannelThatCannotBeComputedReplacesNothing) {
     ConfigSet set;
-    set.channels[1].filterSpec = 0;
-    set.channels[1].filterProgramFile = "/nonexistent/program";
     TempDir dir;
     MemoryConsole console;
+    ASSERT_EQ(computeRegisterFileSet(console, dir.path("set"), set.common, set.channels), 0);
+    const char* kFiles[] = {".r0", ".r1", ".r2", ".r3", ".rtp", ".sta"};
+    std::vector<std::string> before;
+    for (const char* ext : kFiles) before.push_back(dir.read(std::string("set") + ext));
+
+    set.channels[1].filterSpec = 0;
+    set.channels[1].filterProgramFile = "/nonexistent/program";
+    set.channels[2].ncoCenterFrequency = 1000;
     console.addKey(' ');
     EXPECT_EQ(computeRegisterFileSet(console, dir.path("set"), set.common, set.channels), 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.path("set.r1")));
-    for (const char* ext : {".r0", ".r2", ".r3", ".rtp"}) {
-        EXPECT_TRUE(std::filesystem::exists(dir.path(std::string("set") + ext))) << ext;
-    }
-    const std::string report = dir.read("set.sta");
-    EXPECT_EQ(report.rfind("Channel Processing and Resource Usage\n\n Channel 0", 0), 0u);
-    EXPECT_EQ(report.find(" Channel 1 "), std::string::npos);
-    EXPECT_NE(report.find(" Channel 3 Processing"), std::string::npos);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(dir.read(std::string("set") + kFiles[i]), before[i]) << kFiles[i];
+    EXPECT_NE(console.dump().find("Nothing was replaced"), std::string::npos) << console.dump();
 }
 
 TEST(ComputeCommandFlow, ChannelOutputFeedingTheNextIsSentOnward) {
@@ -352,16 +355,20 @@ TEST_F(ComputeCommand, FileThatCannotBeWrittenGivesStatus1WithoutAKeyPrompt) {
                                   " could not be read or written\n");
 }
 
-TEST_F(ComputeCommand, MissingCoefficientFileGivesStatus1AfterWritingTheSet) {
+TEST_F(ComputeCommand, MissingCoefficientFileGivesStatus1AndReplacesNothing) {
+    ASSERT_EQ(runComputeCommand(base(), messages), 0) << messages.str();
+    const std::string r1 = dir.read("rx.r1");
+    const std::string report = dir.read("rx.sta");
     ConfigSet set;
     set.channels[1].fir1Source = 0;
     set.channels[1].fir1CoefFile = dir.path("absent");
     MemoryConsole console;
     ASSERT_EQ(saveChannelFile(console, set.channels[1], base(), 1), 0);
+    messages.str("");
     EXPECT_EQ(runComputeCommand(base(), messages), 1);
     EXPECT_EQ(messages.str().rfind("COULD NOT OPEN FILE " + dir.path("absent.imp") + " \n", 0), 0u);
-    EXPECT_EQ(splitLines(dir.read("rx.r1")).size(), 349u);
-    EXPECT_EQ(splitLines(dir.read("rx.rtp")).size(), 42u);
+    EXPECT_EQ(dir.read("rx.r1"), r1);
+    EXPECT_EQ(dir.read("rx.sta"), report);
 }
 
 // The files are written all the same; the exit status tells a script that

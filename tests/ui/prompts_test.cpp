@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "ui/memory_console.h"
@@ -178,6 +179,18 @@ TEST(PromptEntry, OnlyTheFirstFourteenCharactersAreConverted) {
     double real = 0;
     promptReal(console, real, 0, 10);
     EXPECT_EQ(real, 1.0);
+}
+
+// A selection past 16 bits must not land on another item by its low bits.
+TEST(MenuSelection, NumbersOutsideSixteenBitsAreNoSelection) {
+    struct Case {
+        const char* entry;
+        std::optional<std::int16_t> expected;
+    };
+    const Case cases[] = {{"20", 20},       {" 0x14", 20},     {"-1", -1},
+                          {"32767", 32767}, {"65556", {}},     {"65536", {}},
+                          {"-32769", {}},   {"99999999999", {}}, {"x", {}}};
+    for (const Case& c : cases) EXPECT_EQ(scanSelection(c.entry), c.expected) << c.entry;
 }
 
 }  // namespace

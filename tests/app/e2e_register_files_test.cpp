@@ -1,0 +1,208 @@
+// Register value files belong to one configuration: a compute that cannot
+// read a file the set names replaces nothing, the files a set names are found
+// beside it, and nothing programs files computed from another configuration
+// (another copy of the program, a changed coefficient file) without a word.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "app/line_mode_run.h"
+
+namespace qrx {
+namespace {
+
+constexpr const char* kImpHeader = "h1\nh2\nh3\nh4\nh5\nh6\nh7\n";
+constexpr const char* kNoBoard = "--board=sim --sim-fault=no-board ";
+constexpr const char* kBoardError = "[Port write error";
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class RegisterFilesOfOneConfiguration : public EndToEndLineMode {
+  protected:
+    std::string read(const std::string& name) const { return fileText(name); }
+    void write(const std::string& name, const std::string& text) const {
+        fs::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+    // The defaults saved by the program as `path` (may lie in a folder).
+    void saveDefaults(const std::string& path) {
+        fs::create_directories((dir_ / path).parent_path());
+        ProgramRun r = run("--board=sim", "9\n" + path + "\n20\n");
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(read(path + ".top").empty());
+    }
+    // Channel `channel`'s FIR1 reads coefficient file `name` (value lines 18, 21).
+    void useCoefficientFile(const std::string& set, int channel, const std::string& name) {
+        const std::string file = set + "." + std::to_string(channel);
+        std::string text = read(file);
+        text = std::regex_replace(text, std::regex("\n 18 [^\n]*\n"), "\n 18 0\n");
+        text = std::regex_replace(text, std::regex("\n 21 [^\n]*\n"), "\n 21 " + name + "\n");
+        write(file, text);
+    }
+    void setNco(const std::string& set, int channel, const std::string& hz) {
+        const std::string file = set + "." + std::to_string(channel);
+        write(file, std::regex_replace(read(file), std::regex("\n 11 [^\n]*\n"),
+                                       "\n 11 " + hz + "\n"));
+    }
+    std::string registerFiles(const std::string& set) const {
+        std::string all;
+        for (const char* ext : {".r0", ".r1", ".r2", ".r3", ".rtp", ".sta"})
+            all += read(set + ext) + "\n--\n";
+        return all;
+    }
+    // Runs with the folder `sub` of the test's folder as the start folder.
+    ProgramRun runFrom(const std::string& sub, const std::string& args,
+                       const std::string& input) {
+        const fs::path here = dir_;
+        dir_ = here / sub;
+        ProgramRun r = run(args, input);
+        dir_ = here;
+        return r;
+    }
+};
+
+TEST_F(RegisterFilesOfOneConfiguration, FilesASetNamesAreFoundBesideItThenInTheStartFolder) {
+    saveDefaults("job/myjob");
+    useCoefficientFile("job/myjob", 3, "lowpass");
+    write("job/lowpass.imp", std::string(kImpHeader) + "0.25\n0.5\n0.25\n");
+    fs::create_directories(dir_ / "other");
+    ProgramRun r = runFrom("other", "--board=sim compute ../job/myjob", "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // The taps 0.25 0.5 0.25 as the chip's words.
+    EXPECT_TRUE(contains(read("job/myjob.r3"), "3440  20000000 ")) << read("job/myjob.r3");
+    EXPECT_TRUE(contains(read("job/myjob.r3"), "3441  40000000 "));
+
+    // A file beside the start folder still serves a set that names it (old layouts).
+    fs::rename(dir_ / "job/lowpass.imp", dir_ / "other/lowpass.imp");
+    write("other/lowpass.imp", std::string(kImpHeader) + "0.5\n0.5\n");
+    r = runFrom("other", "--board=sim compute ../job/myjob", "");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(read("job/myjob.r3"), "3440  40000000 ")) << read("job/myjob.r3");
+}
+
+TEST_F(RegisterFilesOfOneConfiguration, AComputeThatCannotReadAFileReplacesNothing) {
+    saveDefaults("job/myjob");
+    write("job/lowpass.imp", std::string(kImpHeader) + "0.25\n0.5\n0.25\n");
+    useCoefficientFile("job/myjob", 3, "lowpass");
+    ProgramRun r = run("--board=sim compute job/myjob", "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string before = registerFiles("job/myjob");
+
+    struct Case {
+        const char* what;
+        std::string args;
+        std::string input;
+        const char* saysSo;
+    };
+    useCoefficientFile("job/myjob", 3, "missing");
+    const Case cases[] = {
+        {"subcommand", "--board=sim compute job/myjob", "",
+         "Nothing was replaced: job/myjob.r0 to .r3, .rtp and .sta are as they were"},
+        // Compute in the menus (the message waits for a key).
+        {"menu", "--board=sim job/myjob", "10\n\n20\n",
+         "Not computed: the files of job/myjob are as they were"},
+    };
+    for (const Case& c : cases) {
+        r = run(c.args, c.input);
+        EXPECT_TRUE(contains(r.out + r.err, "COULD NOT OPEN FILE missing.imp")) << c.what;
+        EXPECT_TRUE(contains(r.out + r.err, c.saysSo)) << c.what << r.out;
+        EXPECT_EQ(registerFiles("job/myjob"), before) << c.what;
+    }
+    EXPECT_EQ(run(cases[0].args, "").status, 1);
+}
+
+// `program` and Program Eval Board compare what the files hold with what the
+// set computes to; file times do not decide.
+TEST_F(RegisterFilesOfOneConfiguration, FilesFromAnotherConfigurationAreNotProgrammedUnasked) {
+    saveDefaults("st");
+    saveDefaults("other");
+    setNco("other", 0, "2000");
+    write("taps.imp", std::string(kImpHeader) + "0.5\n0.5\n");
+    useCoefficientFile("st", 1, "taps");
+    ASSERT_EQ(run("--board=sim compute st", "").status, 0);
+    ASSERT_EQ(run("--board=sim compute other", "").status, 0);
+    ProgramRun r = run(std::string(kNoBoard) + "program st", "");
+    EXPECT_TRUE(contains(r.err, kBoardError)) << r.err;
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    auto restore = [&] {
+        for (const char* ext : {".r0", ".r1", ".r2", ".r3", ".rtp"})
+            fs::copy_file(dir_ / ("other" + std::string(ext)), dir_ / ("st" + std::string(ext)),
+                          fs::copy_options::overwrite_existing);
+    };
+    const Case cases[] = {
+        // Another copy computed its own NCO into the files, after the set was saved.
+        {"another configuration's files", restore},
+        {"a coefficient file changed", [&] { write("taps.imp", std::string(kImpHeader) + "0.25\n0.75\n"); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("--board=sim compute st", "").status, 0) << c.what;
+        c.change();
+        r = run(std::string(kNoBoard) + "program st", "");
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(contains(r.err, "were not computed from the set as it is stored")) << c.what
+                                                                                      << r.err;
+        EXPECT_FALSE(contains(r.err, kBoardError)) << c.what;
+        r = run(std::string(kNoBoard) + "--stale-ok program st", "");
+        EXPECT_TRUE(contains(r.err, kBoardError)) << c.what << r.err;
+
+        // The menus ask; Esc programs nothing.
+        r = run(std::string(kNoBoard) + "st", "12\n<esc>\n20\n");
+        EXPECT_TRUE(contains(r.out, "were not computed from the configuration now set up"))
+            << c.what << r.out;
+        EXPECT_FALSE(contains(r.err, kBoardError)) << c.what;
+    }
+}
+
+TEST_F(RegisterFilesOfOneConfiguration, MissingFilesAreOfferedToBeComputed) {
+    saveDefaults("nf");
+    // Esc: nothing is programmed or written.
+    ProgramRun r = run(std::string(kNoBoard) + "nf", "12\n<esc>\n20\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "nf has no register value files yet.")) << r.out;
+    EXPECT_FALSE(contains(r.out, "COULD NOT OPEN FILE")) << r.out;
+    EXPECT_FALSE(contains(r.err, kBoardError)) << r.err;
+    EXPECT_TRUE(read("nf.rtp").empty());
+    // Enter computes them, then programs.
+    r = run(std::string(kNoBoard) + "nf", "12\n\n\n20\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(read("nf.rtp").empty());
+    EXPECT_TRUE(contains(r.err, kBoardError)) << r.err;
+
+    // The subcommand refuses and says what to run.
+    fs::remove(dir_ / "nf.rtp");
+    r = run(std::string(kNoBoard) + "program nf", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "nf has no register value files; run \"qrx-eval compute nf\""))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, kBoardError)) << r.err;
+}
+
+// Commands that finish without a picture say on the status row what they did.
+TEST_F(RegisterFilesOfOneConfiguration, LoadProgramAndCaptureSayWhatTheyDid) {
+    saveDefaults("sr");
+    ASSERT_EQ(run("--board=sim compute sr", "").status, 0);
+    // A slow clock keeps the simulated chip's work small.
+    write("qrx-sim.ini", "[board]\noscillator 1000000\n");
+    // Load sr, Program Eval Board, then a capture of 512 samples of output D.
+    ProgramRun r = run("--board=sim --sim-time=virtual", "8\nsr.top\n12\n11\n2\n512\n1\n0\n20\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string set = (dir_ / "sr").string();  // as the file chooser gives it
+    for (const std::string& said : {"Loaded " + set + ".top and .0 to .3",
+                                    "Programmed " + set + " over LPT 1 (0x378)",
+                                    std::string("Wrote data.imp: 512 sample groups of 1 output")})
+        EXPECT_TRUE(contains(r.out, said)) << said << "\n" << r.out;
+    EXPECT_FALSE(read("data.imp").empty());
+}
+
+}  // namespace
+}  // namespace qrx
