@@ -178,6 +178,7 @@ void computeSpectrum(SpectrumState& state) {
                 ? measured
                 : kAverageWeight * measured + (1.0 - kAverageWeight) * state.measuredAveragePower[k];
         if (!(state.measuredPeakPower[k] >= measured)) state.measuredPeakPower[k] = measured;
+        if (!(state.peakPower[k] >= p)) state.peakPower[k] = p;
     }
     state.resetAverage = false;
     for (int k = 0; k < kSpectrumLength; ++k)
@@ -288,6 +289,7 @@ void resetSpectrum(SpectrumState& state) {
     state.showCurrent = true;
     state.resetAverage = true;
     state.peakDb.fill(-127.5);
+    state.peakPower.fill(0.0);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
     state.measuredPeakPower.fill(0.0);
@@ -297,6 +299,7 @@ void resetSpectrum(SpectrumState& state) {
 
 void resetPeakHold(SpectrumState& state) {
     state.peakDb.fill(-128.0);
+    state.peakPower.fill(0.0);
     state.measuredPeakPower.fill(0.0);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -214,6 +215,54 @@ TEST_F(EndToEndLineMode, AStoppedSweepSaysTheRangeItSwept) {
     EXPECT_NE(fileText("sweep.imp").find("0 Hz to 50000 Hz in steps of 10000 Hz\n"),
               std::string::npos)
         << fileText("sweep.imp");
+}
+
+// S in Run and Display also writes spectrum.csv: the same block as
+// spectrum.dat, in ascending frequency with absolute and offset frequencies,
+// and levels below the picture's floor kept.
+TEST_F(EndToEndLineMode, SaveWritesASpectrumThatOtherToolsRead) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ProgramRun r = run("--board=sim --sim-time=virtual", "10\n\n12\n\n13\n\n\ns\n9\n20\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream dat(fileText("spectrum.dat"));
+    std::istringstream csv(fileText("spectrum.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(dat, line));
+    ASSERT_TRUE(std::getline(csv, line));
+    EXPECT_EQ(line, "frequency_hz,offset_hz,current_dbfs,peak_dbfs,average_dbfs");
+    std::vector<double> datCurrent;
+    for (double current, peak, average; dat >> current >> peak >> average;)
+        datCurrent.push_back(current);
+    ASSERT_EQ(datCurrent.size(), 256u);
+    struct Row {
+        double frequency, offset, current;
+    };
+    std::vector<Row> rows;
+    while (std::getline(csv, line)) {
+        Row row{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &row.frequency, &row.offset,
+                              &row.current),
+                  3)
+            << line;
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 256u);
+    const double binWidth = (rows[255].offset - rows[0].offset) / 255;
+    ASSERT_GT(binWidth, 0);
+    bool belowFloor = false;
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rows[i].offset, (i - 128) * binWidth, 0.01);
+        EXPECT_NEAR(rows[i].frequency - rows[i].offset, rows[128].frequency, 0.01);
+        // spectrum.dat is in transform order (bin 0 at the centre), its power
+        // raised by the floor that stops the picture near -127 dB.
+        const double shown = datCurrent[(i + 128) % 256];
+        EXPECT_NEAR(10 * std::log10(std::pow(10.0, rows[i].current / 10) + 1.995e-13), shown,
+                    1e-5)
+            << rows[i].current;
+        belowFloor = belowFloor || rows[i].current < -128;
+    }
+    EXPECT_TRUE(belowFloor) << "a quiet bin of a 1 MHz clock is far below the picture";
 }
 
 // A signal file with more tones than any bench has would make every
