@@ -265,6 +265,23 @@ TEST_F(EndToEndLineMode, SaveWritesASpectrumThatOtherToolsRead) {
     EXPECT_TRUE(belowFloor) << "a quiet bin of a 1 MHz clock is far below the picture";
 }
 
+// The simulated board answers as the USB board the set names: a set on
+// USB board 2 is programmed as it is.
+TEST_F(EndToEndLineMode, TheSimulatedBoardAnswersAsTheSetsUsbBoard) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ASSERT_EQ(run("--board=sim", "9\nusb2\n20\n").status, 0);
+    std::ifstream in(dir_ / "usb2.top");
+    std::string top;
+    for (std::string line; std::getline(in, line);)
+        top += (line.rfind(" 51 ", 0) == 0 ? std::string(" 51 -2") : line) + "\n";
+    in.close();
+    std::ofstream(dir_ / "usb2.top") << top;
+    ASSERT_EQ(run("--board=sim compute usb2", "").status, 0);
+    ProgramRun r = run("--board=sim --sim-time=virtual program usb2", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("USB interface board not found"), std::string::npos) << r.err;
+}
+
 // A signal file with more tones than any bench has would make every
 // simulated clock slow without a word: it is refused by file and line.
 TEST_F(EndToEndLineMode, SignalFileWithTooManySignalsOnAPortIsRefused) {
