@@ -12,6 +12,7 @@
 #include "board/program_board.h"
 #include "config/channel_config.h"
 #include "config/common_config.h"
+#include "measure/analyser_view.h"
 #include "measure/run_display.h"
 #include "measure/power_plot.h"
 #include "regcalc/register_files.h"
@@ -71,6 +72,32 @@ void BM_SpectrumFrameDrawn(benchmark::State& bench) {
 }
 BENCHMARK(BM_SpectrumFrameDrawn);
 
+// One analyser frame drawn whole, with every trace, the markers and a full
+// waterfall.
+void BM_AnalyserFrameDrawn(benchmark::State& bench) {
+    SpectrumState state;
+    fillTone(state);
+    computeSpectrum(state);
+    state.showPeak = state.showAverage = state.showResponse = true;
+    AnalyserSettings settings;
+    settings.view = PlotView::Analyser;
+    settings.delta = DeltaReference{1000.0, -20.0};
+    for (int n = 0; n < SpectrumHistory::kCapacity; ++n)
+        settings.history.add(state.currentPower, 1000000LL * n);
+    ReadoutFigures figures;
+    figures.outputLabel = "Output D";
+    figures.span = 1083333.3;
+    figures.markerOn = true;
+    measureTraces(state, figures);
+    fitScale(settings, figures.current.peakBinDb, figures.current.noiseDbfsPerBin);
+    Canvas canvas;
+    for (auto _ : bench) {
+        drawAnalyserView(canvas, settings, AnalyserFrame{state, figures, 16, false, 0});
+        benchmark::DoNotOptimize(canvas.pixels());
+    }
+}
+BENCHMARK(BM_AnalyserFrameDrawn);
+
 // Board time that moves only with the program's own waits (and the board's
 // 1 us per access): the simulated chip then runs exactly the time a frame
 // asks for, and the benchmark measures what a frame costs to compute.
@@ -89,7 +116,7 @@ class RunDisplayOnSim {
   public:
     static constexpr int kFramesPerRun = 30;
 
-    explicit RunDisplayOnSim(std::int16_t port)
+    explicit RunDisplayOnSim(std::int16_t port, PlotView view = PlotView::Classic)
         : board_(clock_, sim::SimBoardOptions{}),
           ports_(board_, faults_),
           usb_(board_, faults_, clock_),
@@ -101,6 +128,7 @@ class RunDisplayOnSim {
         std::filesystem::create_directories(dir_);
         computeRegisterFileSet(console_, (dir_ / "default").string(), common_, channels_);
         programBoard(console_, access_, port, 0, (dir_ / "default").string(), image_, common_);
+        state_.analyser.view = view;
         plot_.onRepaint = [this](MemoryPlotSurface& surface) {
             if (++frames_ % kFramesPerRun == 0) surface.keySlot = '9';
         };
@@ -141,6 +169,16 @@ void BM_RunDisplayOnSim(benchmark::State& bench) {
     bench.counters["errors"] = static_cast<double>(display.errors());
 }
 BENCHMARK(BM_RunDisplayOnSim)->Arg(888)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same in the analyser view (key V), which draws the whole window every frame.
+void BM_AnalyserViewOnSim(benchmark::State& bench) {
+    RunDisplayOnSim display(static_cast<std::int16_t>(bench.range(0)), PlotView::Analyser);
+    for (auto _ : bench) display.run();
+    bench.counters["frames_per_second"] =
+        benchmark::Counter(display.frames(), benchmark::Counter::kIsRate);
+    bench.counters["errors"] = static_cast<double>(display.errors());
+}
+BENCHMARK(BM_AnalyserViewOnSim)->Arg(888)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with competing CPU-bound threads, quiet and loaded runs taking
 // turns; the ratio says what a busy machine costs the display.

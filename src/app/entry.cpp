@@ -117,7 +117,12 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
             std::make_unique<sim::PinRecorder>(stack.pinRecord->stream(), limits));
     }
     stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
-    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock);
+    // The board answers as the USB board the starting set names (port codes
+    // 0 to -7 are USB boards 0 to 7), so a set on board 1 or 2 runs as it is.
+    const std::int16_t port = storedCommonConfig(withoutExtension(cl.target)).boardPort;
+    const int usbBoard = port <= 0 && port >= -7 ? -port : 0;
+    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock,
+                                                            usbBoard);
     return {};
 }
 

@@ -38,6 +38,13 @@ void promptSetting(Console& console, int row, const char* label, double& field) 
     promptReal(console, field, 0.0, 1e9);
 }
 
+// How far a sweep went: its last frequency, and whether a key stopped it
+// before the stop frequency.
+struct SweptRange {
+    double last = 0;
+    bool stopped = false;
+};
+
 // Steps of a sweep for the progress line; none when it cannot be told.
 std::optional<long> sweepSteps(const SweepSettings& s) {
     if (!(s.stepSize > 0) || !(s.stopFrequency >= s.startFrequency)) return std::nullopt;
@@ -46,14 +53,23 @@ std::optional<long> sweepSteps(const SweepSettings& s) {
     return static_cast<long>(steps);
 }
 
-// What sweep.imp's header says: what was swept and measured, the set, the
-// date, the rate the NCO words are worked out for, the magnitude's width.
-std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepSettings& s) {
-    char what[160];
-    std::snprintf(what, sizeof what,
-                  "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
-                  "%.10g Hz",
-                  s.startFrequency, s.stopFrequency, s.stepSize);
+// What sweep.imp's header says: what was swept and measured (the range
+// actually swept, and that it was stopped when it was), the set, the date,
+// the rate the NCO words are worked out for, the magnitude's width.
+std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepSettings& s,
+                                     const SweptRange& swept) {
+    char what[240];
+    if (swept.stopped) {
+        std::snprintf(what, sizeof what,
+                      "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
+                      "%.10g Hz, stopped before %.10g Hz",
+                      s.startFrequency, swept.last, s.stepSize, s.stopFrequency);
+    } else {
+        std::snprintf(what, sizeof what,
+                      "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
+                      "%.10g Hz",
+                      s.startFrequency, s.stopFrequency, s.stepSize);
+    }
     std::vector<std::string> lines = {what};
     if (!context.setName.empty()) lines.push_back("set: " + context.setName);
     lines.push_back(captureDateLine(static_cast<std::time_t>(context.board.clock().secondsSinceEpoch())));
@@ -102,6 +118,7 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     const std::filesystem::path sweepPath = context.directory.empty()
                                                 ? std::filesystem::path("sweep.imp")
                                                 : context.directory / "sweep.imp";
+    // Opened first: a folder that refuses the file is told before the sweep.
     AtomicTextFile file(sweepPath);
     if (!file.open()) {
         console.print("COULD NOT OPEN DATA FILE \n");
@@ -109,9 +126,6 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
         console.readKey();
         return 1;
     }
-    std::FILE* out = file.stream();
-    writeCaptureHeader(out, sweepHeader(context, settings));
-
     const long dwell = settings.dwellTimeMs >= 1e9
                            ? 1000000000L
                            : static_cast<long>(std::floor(settings.dwellTimeMs));
@@ -119,6 +133,9 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     std::optional<long> steps = sweepSteps(settings);
     if (steps && *steps > 1) progress.emplace(console, "Sweeping", *steps);
     long done = 0;
+    // The header says how far the sweep went, so the lines wait for it.
+    std::string measured;
+    SweptRange swept;
     for (double f = settings.startFrequency; f <= settings.stopFrequency;) {
         board.writeChipRegister(port, select, 0xF005, sweepNcoWord(f, settings.sampleRate));
         board.writeChipRegister(port, select, 0xF006, 0);
@@ -138,14 +155,24 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
             high = board.readBoardRegister(port, select, kMagnitudeRegister);
             low = board.readBoardRegister(port, select, kMagnitudeRegister);
         }
-        std::fprintf(out, "%12.10lg %12.10lg\n", f, sweepLevelDb(high * 65536u + low));
+        char line[64];
+        std::snprintf(line, sizeof line, "%12.10lg %12.10lg\n", f,
+                      sweepLevelDb(high * 65536u + low));
+        measured += line;
+        swept.last = f;
 
         f += settings.stepSize;
         if (progress) progress->update(++done);
         // The key ends the sweep but stays for the next console read.
-        if (console.abortKeyAvailable()) break;
+        if (console.abortKeyAvailable()) {
+            swept.stopped = f <= settings.stopFrequency;
+            break;
+        }
     }
     if (progress) progress->finish();
+
+    writeCaptureHeader(file.stream(), sweepHeader(context, settings, swept));
+    std::fputs(measured.c_str(), file.stream());
     if (!file.commit()) {
         console.print("COULD NOT OPEN DATA FILE \n");
         console.print("PRESS A KEY\n");
@@ -155,8 +182,15 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     const std::filesystem::path picture =
         std::filesystem::path(sweepPath).replace_extension(".png");
     std::string error;
-    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, error)) {
-        console.print("Sweep plotted in %s \n", picture.string().c_str());
+    const std::optional<double> stoppedAfter =
+        swept.stopped ? std::optional<double>(swept.last) : std::nullopt;
+    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, stoppedAfter,
+                          error)) {
+        if (stoppedAfter)
+            console.print("Sweep stopped after %.10g Hz; plotted in %s \n", *stoppedAfter,
+                          picture.string().c_str());
+        else
+            console.print("Sweep plotted in %s \n", picture.string().c_str());
     } else {
         console.print("No sweep picture: %s \n", error.c_str());
     }

@@ -137,6 +137,9 @@ std::vector<HeaderFigure> headerFigures(const ReadoutFigures& f) {
         {"Bin NBW", nbw,
          "noise bandwidth of one bin of the measurements: the bin spacing times the "
          "measurement window's equivalent noise bandwidth in bins (about 2.64)"},
+        {"NCO step", figureText("%.3f Hz", f.ncoStep),
+         "what cursor left and right move the NCO by: the span over the divisor that "
+         "cursor up and down set, to a whole NCO word"},
     };
 }
 

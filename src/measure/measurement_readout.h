@@ -19,6 +19,7 @@ struct ReadoutFigures {
     std::string outputLabel;
     double centreFrequency = 0;  // Hz, the NCO frequency
     double span = 0;             // Hz
+    double ncoStep = 0;          // Hz a cursor key moves the NCO by
     double agcGainDb = 0;
     double framesPerSecond = 0;  // 0 while not known
     bool markerOn = false;

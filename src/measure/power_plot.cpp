@@ -142,11 +142,13 @@ void plotSample(SpectrumState& state, PlotContext& context, int sampleNumber, st
     // Round the words to 8 bits: -128 to 128.
     int i8 = ((first >> 23) + 1) >> 1;
     int q8 = ((second >> 23) + 1) >> 1;
-    Canvas& canvas = context.canvas;
-    canvas.setPixel(135 + i8, 157 - q8, kPlotGrey);
-    int x = static_cast<int>(std::floor(sampleNumber * kTimeScale)) + 7;
-    canvas.setPixel(x, static_cast<int>(std::floor(334 - i8 / 4.0 + 0.5)), kPlotDarkBlue);
-    canvas.setPixel(x, static_cast<int>(std::floor(414 - q8 / 4.0 + 0.5)), kPlotDarkBlue);
+    if (context.drawClassic) {
+        Canvas& canvas = context.canvas;
+        canvas.setPixel(135 + i8, 157 - q8, kPlotGrey);
+        int x = static_cast<int>(std::floor(sampleNumber * kTimeScale)) + 7;
+        canvas.setPixel(x, static_cast<int>(std::floor(334 - i8 / 4.0 + 0.5)), kPlotDarkBlue);
+        canvas.setPixel(x, static_cast<int>(std::floor(414 - q8 / 4.0 + 0.5)), kPlotDarkBlue);
+    }
 
     if (state.fillIndex < 0 || state.fillIndex >= kSpectrumLength) state.fillIndex = 0;
     state.buffer[state.fillIndex] = {std::ldexp(static_cast<double>(first), -31),
@@ -177,6 +179,7 @@ void computeSpectrum(SpectrumState& state) {
                 ? measured
                 : kAverageWeight * measured + (1.0 - kAverageWeight) * state.measuredAveragePower[k];
         if (!(state.measuredPeakPower[k] >= measured)) state.measuredPeakPower[k] = measured;
+        if (!(state.peakPower[k] >= p)) state.peakPower[k] = p;
     }
     state.resetAverage = false;
     for (int k = 0; k < kSpectrumLength; ++k)
@@ -267,14 +270,14 @@ void processSpectrumBlock(SpectrumState& state, PlotContext& context, bool& save
         return;
     }
     computeSpectrum(state);
-    drawSpectrumTraces(state, context.canvas);
+    if (context.drawClassic) drawSpectrumTraces(state, context.canvas);
     if (saveRequest) {
         if (writeSpectrumDat(state, inDirectory(context, "spectrum.dat")))
             saveRequest = false;
         else
             reportFileError(context.console);
     }
-    drawWaterfallLine(state, context.canvas);
+    if (context.drawClassic) drawWaterfallLine(state, context.canvas);
 }
 
 SpectrumState::SpectrumState() {
@@ -287,6 +290,7 @@ void resetSpectrum(SpectrumState& state) {
     state.showCurrent = true;
     state.resetAverage = true;
     state.peakDb.fill(-127.5);
+    state.peakPower.fill(0.0);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
     state.measuredPeakPower.fill(0.0);
@@ -296,6 +300,7 @@ void resetSpectrum(SpectrumState& state) {
 
 void resetPeakHold(SpectrumState& state) {
     state.peakDb.fill(-128.0);
+    state.peakPower.fill(0.0);
     state.measuredPeakPower.fill(0.0);
 }
 

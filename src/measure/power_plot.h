@@ -20,6 +20,9 @@ struct PlotContext {
     Canvas& canvas;
     Console& console;
     std::filesystem::path directory;
+    // False while the analyser view is shown: samples are collected and
+    // blocks computed and saved, but nothing of the classic picture drawn.
+    bool drawClassic = true;
 };
 
 struct PlotHeaderFigures {

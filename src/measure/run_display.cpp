@@ -6,12 +6,14 @@
 #include <sstream>
 #include <vector>
 
+#include "measure/analyser_view.h"
 #include "measure/capture_wait.h"
 #include "measure/frame_rate.h"
 #include "measure/measurement_readout.h"
 #include "measure/measurements_file.h"
 #include "measure/peak_marker.h"
 #include "measure/power_plot.h"
+#include "measure/spectrum_csv.h"
 #include "regcalc/channel_registers.h"
 #include "regcalc/register_files.h"
 #include "regcalc/signal_path.h"
@@ -41,6 +43,8 @@ constexpr int kConsoleUp = 224 + 256 * 72;
 constexpr int kConsoleDown = 224 + 256 * 80;
 constexpr int kConsoleLeft = 224 + 256 * 75;
 constexpr int kConsoleRight = 224 + 256 * 77;
+constexpr int kConsolePageUp = 224 + 256 * 73;
+constexpr int kConsolePageDown = 224 + 256 * 81;
 
 std::uint16_t channelAddress(int channel, int reg) {
     return static_cast<std::uint16_t>(channel * 4096 + reg);
@@ -154,6 +158,36 @@ class RunDisplay {
         frameRate_.restart();
         readout_.invalidate();
         blocksMeasured_ = s_.spectrum.blocksComputed;
+        // The entry's white is the classic picture's; an analyser frame
+        // draws all of its own.
+        frameView_ = PlotView::Classic;
+    }
+
+    // The view a frame is drawn in is the one asked for when it began. The
+    // classic picture is drawn in parts that each frame only partly redraws,
+    // so coming back to it starts from white as on entry.
+    void beginFrameView() {
+        const PlotView previous = frameView_;
+        frameView_ = s_.analyser.view;
+        context_.drawClassic = frameView_ == PlotView::Classic;
+        if (frameView_ == PlotView::Classic && previous != PlotView::Classic) {
+            plot_.backBuffer().fill(kWhite);
+            s_.spectrum.waterfallRow = -1;
+        }
+    }
+
+    // Key N: the delta marker's reference at the marker's place now, or
+    // cleared; the marker is turned on with it.
+    void applyDeltaToggle(const SpectrumMeasurements& measured) {
+        AnalyserSettings& a = s_.analyser;
+        if (!a.deltaToggle) return;
+        a.deltaToggle = false;
+        if (a.delta) {
+            a.delta.reset();
+        } else if (std::isfinite(measured.peakDbfs)) {
+            a.delta = DeltaReference{measured.peakFrequency, measured.peakDbfs};
+            s_.showMarker = true;
+        }
     }
 
     // After a frame's block: the readout on the console, the marker on the
@@ -165,24 +199,38 @@ class RunDisplay {
             return;
         }
         blocksMeasured_ = s_.spectrum.blocksComputed;
-        frameRate_.frameDone(board_.clock().microsOfDay());
+        const std::int64_t now = board_.clock().microsOfDay();
+        frameRate_.frameDone(now);
+        s_.analyser.history.add(s_.spectrum.measuredPower, now);
 
         ReadoutFigures figures;
         figures.outputLabel = header_.outputLabel;
         figures.centreFrequency = -header_.ncoFrequency;
         figures.span = s_.span;
+        figures.ncoStep = ncoStep_;
         figures.agcGainDb = header_.agcGainDb;
         figures.framesPerSecond = frameRate_.framesPerSecond();
-        figures.markerOn = s_.showMarker;
         measureTraces(s_.spectrum, figures);
-        if (s_.showMarker) drawPeakMarker(plot_.backBuffer(), figures.current);
+        applyDeltaToggle(figures.current);
+        figures.markerOn = s_.showMarker;
+        if (frameView_ == PlotView::Analyser) {
+            if (!s_.analyser.scaleSet)
+                fitScale(s_.analyser, figures.current.peakBinDb, figures.current.noiseDbfsPerBin);
+            drawAnalyserView(plot_.backBuffer(), s_.analyser,
+                             AnalyserFrame{s_.spectrum, figures, s_.stepDivisor, header_.agcFlag,
+                                           now});
+        } else if (s_.showMarker) {
+            drawPeakMarker(plot_.backBuffer(), figures.current);
+        }
 
         Console& console = devices_.console;
         if (savingThisFrame_) {
             // A save file that failed printed its message over the readout.
             if (s_.saveRequest)
                 readout_.invalidate();
-            else if (!writeMeasurementsFile(figures, savePath("measurements.txt"))) {
+            else if (!writeMeasurementsFile(figures, savePath("measurements.txt")) ||
+                     !writeSpectrumCsv(s_.spectrum, figures.centreFrequency, s_.span,
+                                       savePath("spectrum.csv"))) {
                 reportFileError(console);
                 s_.saveRequest = true;  // all three again from the next block
                 readout_.invalidate();
@@ -228,12 +276,13 @@ class RunDisplay {
         return ok(0);
     }
 
-    bool stepNco(int source, int ncoReadBack, double step) {
+    // One whole step of the NCO word up or down, so that the two undo each
+    // other exactly.
+    bool stepNco(int source, int ncoReadBack, std::uint32_t stepWord, bool up) {
         std::int32_t v = 0;
         if (!readChip(channelAddress(source, ncoReadBack), v)) return false;
-        double rate = config_.channels[source].sampleRate;
-        double f = v * rate / kTwoTo32;
-        std::uint32_t word = lowWord((f + step) * kTwoTo32 / rate);
+        const std::uint32_t from = static_cast<std::uint32_t>(v);
+        const std::uint32_t word = up ? from + stepWord : from - stepWord;
         if (!ok(board_.writeChipRegister(port(), select(), channelAddress(source, 5), word)))
             return false;
         if (!ok(board_.writeChipRegister(port(), select(), channelAddress(source, 6), word)))
@@ -258,13 +307,15 @@ class RunDisplay {
         const int source = path.sourceChannel;
         const int ncoReadBack = common_.targetDevice == 0 ? 6 : 5;
 
-        const double step = s_.span / s_.stepDivisor;
+        const double sourceRate = config_.channels[source].sampleRate;
+        const std::uint32_t stepWord = ncoStepWord(s_.span / s_.stepDivisor, sourceRate);
+        ncoStep_ = ncoStepHz(stepWord, sourceRate);
         if (s_.stepUp) {
-            if (!stepNco(source, ncoReadBack, step)) return false;
+            if (!stepNco(source, ncoReadBack, stepWord, true)) return false;
             s_.stepUp = false;
         }
         if (s_.stepDown) {
-            if (!stepNco(source, ncoReadBack, -step)) return false;
+            if (!stepNco(source, ncoReadBack, stepWord, false)) return false;
             s_.stepDown = false;
         }
 
@@ -295,7 +346,8 @@ class RunDisplay {
         figures.showAverage = s_.spectrum.showAverage;
         figures.showCurrent = s_.spectrum.showCurrent;
         figures.agcFlag = s_.agcApplied[w];
-        drawPlotHeader(plot_.backBuffer(), figures);
+        beginFrameView();
+        if (frameView_ == PlotView::Classic) drawPlotHeader(plot_.backBuffer(), figures);
         header_ = figures;
 
         // Capture set-up: one block of 256 samples.
@@ -316,7 +368,7 @@ class RunDisplay {
                                    true)))
             return false;
 
-        drawPlotFrame(plot_.backBuffer());
+        if (frameView_ == PlotView::Classic) drawPlotFrame(plot_.backBuffer());
 
         if (board_.waitForSync(port(), select(), 3000) != 0) return false;
         if (!ok(board_.writeBoardRegister(port(), select(), kRegCaptureControl, 0))) return false;
@@ -405,6 +457,8 @@ class RunDisplay {
     // Figures of the frame in progress, for the readout.
     PlotHeaderFigures header_;
     bool savingThisFrame_ = false;
+    PlotView frameView_ = PlotView::Classic;
+    double ncoStep_ = 0;  // Hz a cursor key moves the NCO by
     long blocksMeasured_ = 0;
     FrameRateMeter frameRate_;
     MeasurementReadout readout_;
@@ -488,6 +542,15 @@ std::uint32_t runCaptureOutputBits(int polyphaseMode, int selectedOutput) {
     }
 }
 
+std::uint32_t ncoStepWord(double stepHz, double sampleRate) {
+    if (!(sampleRate > 0)) return 0;
+    return lowWord(std::round(stepHz * kTwoTo32 / sampleRate));
+}
+
+double ncoStepHz(std::uint32_t word, double sampleRate) {
+    return word * sampleRate / kTwoTo32;
+}
+
 double agcGainDb(std::uint16_t snapshot) {
     return 20.0 * std::log10(1.0 + (snapshot & 0x7FF) / 2048.0) +
            6.020599913 * ((snapshot >> 11) & 0xF);
@@ -510,6 +573,12 @@ void handlePlotKey(RunDisplayState& state, Console& console, PlotSurface& plot) 
                 break;
             case kConsoleRight:
                 k = kPlotKeyRight;
+                break;
+            case kConsolePageUp:
+                k = kPlotKeyPageUp;
+                break;
+            case kConsolePageDown:
+                k = kPlotKeyPageDown;
                 break;
             default:
                 break;
@@ -582,6 +651,32 @@ void applyPlotKey(RunDisplayState& state, int k) {
         case 'R':
         case 'r':
             state.spectrum.showResponse = !state.spectrum.showResponse;
+            break;
+        case 'V':
+        case 'v':
+            state.analyser.view = state.analyser.view == PlotView::Classic ? PlotView::Analyser
+                                                                           : PlotView::Classic;
+            break;
+        case kPlotKeyPageUp:
+            stepReference(state.analyser, 1);
+            break;
+        case kPlotKeyPageDown:
+            stepReference(state.analyser, -1);
+            break;
+        case '+':
+        case '=':
+            stepRange(state.analyser, 1);
+            break;
+        case '-':
+            stepRange(state.analyser, -1);
+            break;
+        case 'F':
+        case 'f':
+            state.analyser.absoluteFrequency = !state.analyser.absoluteFrequency;
+            break;
+        case 'N':
+        case 'n':
+            state.analyser.deltaToggle = true;
             break;
         default:
             break;

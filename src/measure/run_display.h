@@ -55,6 +55,11 @@ const char* outputLabel(int polyphaseMode, int selectedOutput);
 std::uint32_t runCaptureOutputBits(int polyphaseMode, int selectedOutput);
 // Span factor: the number of outputs interleaved into one spectrum.
 int polyphaseFactor(int polyphaseMode);
+// The NCO word a cursor key adds or subtracts: the nearest to the step in
+// Hz at the NCO's sample rate (0 for a rate that is not positive).
+std::uint32_t ncoStepWord(double stepHz, double sampleRate);
+// The step in Hz that word makes.
+double ncoStepHz(std::uint32_t word, double sampleRate);
 // AGC gain in dB of a gain snapshot word (mantissa bits 10..0, exponent 14..11).
 double agcGainDb(std::uint16_t snapshot);
 

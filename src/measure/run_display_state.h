@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "measure/analyser_settings.h"
 #include "measure/power_state.h"
 
 namespace qrx {
@@ -17,6 +18,7 @@ struct RunDisplayState {
     std::array<bool, 4> agcApplied{};  // state last written to the chip
     bool showMarker = false;           // key M: the peak marker on the spectrum
     int tracesOutput = -1;             // output the peak and average belong to; -1 none
+    AnalyserSettings analyser;         // key V and the analyser view's own keys
 
     // Set afresh at each entry.
     int selectedOutput = 3;   // 0..3 = A..D

@@ -1,6 +1,7 @@
 #include "measure/sweep_picture.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "measure/data_capture.h"
@@ -27,11 +28,17 @@ double sweepLevelOfWord(double reading, std::uint16_t upInputWord) {
 bool writeSweepPicture(const std::filesystem::path& sweepFile, const std::filesystem::path& picture,
                        const CommonConfig& common,
                        const std::array<ChannelConfig, kChannelCount>* channels,
-                       const SweepSettings& settings, std::string& error) {
+                       const SweepSettings& settings, std::optional<double> stoppedAfter,
+                       std::string& error) {
     auto measured = readResultFile(sweepFile.string(), error);
     if (!measured) return false;
     PlotPanel panel;
     panel.title = "Frequency sweep of channel 3";
+    if (stoppedAfter) {
+        char note[80];
+        std::snprintf(note, sizeof note, ", stopped after %.10g Hz", *stoppedAfter);
+        panel.title += note;
+    }
     panel.xLabel = "NCO frequency";
     panel.yLabel = "Level (dB)";
     panel.frequencyAxis = true;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "config/channel_config.h"
@@ -13,12 +14,14 @@
 namespace qrx {
 
 // Reads the sweep file and draws the picture. Without the channel records
-// only the measurement is drawn. False with a reason when the picture could
-// not be made.
+// only the measurement is drawn. A sweep stopped before its stop frequency
+// says so in the title, with the last frequency it measured. False with a
+// reason when the picture could not be made.
 bool writeSweepPicture(const std::filesystem::path& sweepFile, const std::filesystem::path& picture,
                        const CommonConfig& common,
                        const std::array<ChannelConfig, kChannelCount>* channels,
-                       const SweepSettings& settings, std::string& error);
+                       const SweepSettings& settings, std::optional<double> stoppedAfter,
+                       std::string& error);
 
 // The level a sweep with these settings reads at its frequency f for a
 // channel whose chain reads `reading` (dB for a full-scale input): the input

@@ -18,6 +18,18 @@ std::int32_t plotKeyCodeForSdlKey(std::int32_t key) {
             return kPlotKeyDown;
         case SDLK_KP_0:
             return '0';
+        case SDLK_PAGEUP:
+            return kPlotKeyPageUp;
+        case SDLK_PAGEDOWN:
+            return kPlotKeyPageDown;
+        // '+' shares its key with '=' on most layouts.
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            return '+';
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            return '-';
         default:
             break;
     }

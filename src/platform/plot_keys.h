@@ -1,6 +1,7 @@
 // Keys pressed in the plot window, as the codes Run and Display reads from
-// the key slot: cursor keys 28 to 31, digits (main keyboard and keypad) as
-// their characters, letters as upper case, anything else 0.
+// the key slot: cursor keys 28 to 31, page up and down 14 and 15, digits
+// (main keyboard and keypad) and + and - as their characters, letters as
+// upper case, anything else 0.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,8 @@ inline constexpr std::int32_t kPlotKeyRight = 28;
 inline constexpr std::int32_t kPlotKeyLeft = 29;
 inline constexpr std::int32_t kPlotKeyUp = 30;
 inline constexpr std::int32_t kPlotKeyDown = 31;
+inline constexpr std::int32_t kPlotKeyPageUp = 14;
+inline constexpr std::int32_t kPlotKeyPageDown = 15;
 
 class PlotSurface {
   public:

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,116 @@ TEST_F(EndToEndLineMode, VirtualTimeRepeatsCapturesSpectraAndSweepsExactly) {
             }
         }
     }
+}
+
+// A sweep cut short (here by the end of the script's input, as by a key)
+// says in sweep.imp and on the screen how far it went and that it stopped.
+TEST_F(EndToEndLineMode, AStoppedSweepSaysTheRangeItSwept) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    // Sweep 0 to 50 kHz in 10 kHz steps, no dwell; the input ends as it runs.
+    ProgramRun r = run("--board=sim --sim-time=virtual", "11\n3\n\n\n0\n50000\n10000\n0\n");
+    EXPECT_EQ(r.status, 2) << r.err;
+    const std::string sweep = fileText("sweep.imp");
+    EXPECT_NE(sweep.find("frequency sweep: level of output D in dB, 0 Hz to 0 Hz in steps of "
+                         "10000 Hz, stopped before 50000 Hz"),
+              std::string::npos)
+        << sweep;
+    // One measured line: no step it did not make.
+    std::istringstream lines(sweep);
+    int measured = 0;
+    for (std::string line; std::getline(lines, line);) measured += !line.empty() && line[0] != '%';
+    EXPECT_EQ(measured, 1) << sweep;
+    EXPECT_NE(r.out.find("Sweep stopped after 0 Hz; plotted in "), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "sweep.png"));
+
+    // Run to its end, the header names the whole range.
+    r = run("--board=sim --sim-time=virtual", "11\n3\n\n\n0\n50000\n10000\n0\n\n0\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(fileText("sweep.imp").find("0 Hz to 50000 Hz in steps of 10000 Hz\n"),
+              std::string::npos)
+        << fileText("sweep.imp");
+}
+
+// S in Run and Display also writes spectrum.csv: the same block as
+// spectrum.dat, in ascending frequency with absolute and offset frequencies,
+// and levels below the picture's floor kept.
+TEST_F(EndToEndLineMode, SaveWritesASpectrumThatOtherToolsRead) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ProgramRun r = run("--board=sim --sim-time=virtual", "10\n\n12\n\n13\n\n\ns\n9\n20\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream dat(fileText("spectrum.dat"));
+    std::istringstream csv(fileText("spectrum.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(dat, line));
+    ASSERT_TRUE(std::getline(csv, line));
+    EXPECT_EQ(line, "frequency_hz,offset_hz,current_dbfs,peak_dbfs,average_dbfs");
+    std::vector<double> datCurrent;
+    for (double current, peak, average; dat >> current >> peak >> average;)
+        datCurrent.push_back(current);
+    ASSERT_EQ(datCurrent.size(), 256u);
+    struct Row {
+        double frequency, offset, current;
+    };
+    std::vector<Row> rows;
+    while (std::getline(csv, line)) {
+        Row row{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &row.frequency, &row.offset,
+                              &row.current),
+                  3)
+            << line;
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 256u);
+    const double binWidth = (rows[255].offset - rows[0].offset) / 255;
+    ASSERT_GT(binWidth, 0);
+    bool belowFloor = false;
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rows[i].offset, (i - 128) * binWidth, 0.01);
+        EXPECT_NEAR(rows[i].frequency - rows[i].offset, rows[128].frequency, 0.01);
+        // spectrum.dat is in transform order (bin 0 at the centre), its power
+        // raised by the floor that stops the picture near -127 dB.
+        const double shown = datCurrent[(i + 128) % 256];
+        EXPECT_NEAR(10 * std::log10(std::pow(10.0, rows[i].current / 10) + 1.995e-13), shown,
+                    1e-5)
+            << rows[i].current;
+        belowFloor = belowFloor || rows[i].current < -128;
+    }
+    EXPECT_TRUE(belowFloor) << "a quiet bin of a 1 MHz clock is far below the picture";
+}
+
+// The simulated board answers as the USB board the set names: a set on
+// USB board 2 is programmed as it is.
+TEST_F(EndToEndLineMode, TheSimulatedBoardAnswersAsTheSetsUsbBoard) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ASSERT_EQ(run("--board=sim", "9\nusb2\n20\n").status, 0);
+    std::ifstream in(dir_ / "usb2.top");
+    std::string top;
+    for (std::string line; std::getline(in, line);)
+        top += (line.rfind(" 51 ", 0) == 0 ? std::string(" 51 -2") : line) + "\n";
+    in.close();
+    std::ofstream(dir_ / "usb2.top") << top;
+    ASSERT_EQ(run("--board=sim compute usb2", "").status, 0);
+    ProgramRun r = run("--board=sim --sim-time=virtual program usb2", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("USB interface board not found"), std::string::npos) << r.err;
+}
+
+// A signal file with more tones than any bench has would make every
+// simulated clock slow without a word: it is refused by file and line.
+TEST_F(EndToEndLineMode, SignalFileWithTooManySignalsOnAPortIsRefused) {
+    std::string text = "[ain]\n";
+    for (int i = 1; i <= 256; ++i) text += "tone " + std::to_string(i) + "000 -100\n";
+    std::ofstream(dir_ / "qrx-sim.ini") << text;
+    ProgramRun r = run("--board=sim", "20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("qrx-sim.ini, line"), std::string::npos) << r.err;
+
+    std::ofstream(dir_ / "qrx-sim.ini", std::ios::app) << "noise -90\n";
+    r = run("--board=sim", "20\n");
+    EXPECT_NE(r.err.find("qrx-sim.ini, line 258: more than 256 signals on one port"),
+              std::string::npos)
+        << r.err;
 }
 
 // A script is never left waiting and never shifted: input that ends during

@@ -31,13 +31,16 @@ class EndToEndLineMode : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     // `input` goes to stdin through a file, so the program sees no terminal.
-    // A run that hangs is ended after a minute (status 124).
-    ProgramRun run(const std::string& args, const std::string& input, const std::string& env = "") {
+    // A run that hangs is ended after a minute (status 124), or after
+    // `seconds` for runs that have more to do on a loaded machine.
+    ProgramRun run(const std::string& args, const std::string& input, const std::string& env = "",
+                   int seconds = 60) {
         std::ofstream(dir_ / "input") << input;
         std::string supp =
             (fs::path(QRX_TEST_DATA_DIR) / ".." / ".." / "tools" / "lsan.supp").string();
         std::string command = "cd '" + dir_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                              env + " LSAN_OPTIONS=suppressions='" + supp + "' timeout 60 '" +
+                              env + " LSAN_OPTIONS=suppressions='" + supp + "' timeout " +
+                              std::to_string(seconds) + " '" +
                               QRX_BINARY + "' " + args + " < input > out 2> err";
         int status = std::system(command.c_str());
         return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText("out"),

@@ -54,6 +54,19 @@ TEST(HandlePlotKey, KeysFromConsoleAndPlotWindow) {
         {"Response", {'r'}, 0, [](auto& s) { EXPECT_TRUE(s.spectrum.showResponse); }},
         {"UpperResponse", {}, 'R', [](auto& s) { EXPECT_TRUE(s.spectrum.showResponse); }},
         {"ConsoleFirst", {'a'}, 'C', [](auto& s) { EXPECT_EQ(s.requestedOutput, 0); }},
+        {"View", {'v'}, 0, [](auto& s) { EXPECT_EQ(s.analyser.view, PlotView::Analyser); }},
+        {"UpperView", {}, 'V', [](auto& s) { EXPECT_EQ(s.analyser.view, PlotView::Analyser); }},
+        {"ConsolePageUp", {224, 73}, 0, [](auto& s) { EXPECT_EQ(s.analyser.referenceDb, 10); }},
+        {"ConsolePageDown",
+         {224, 81},
+         0,
+         [](auto& s) { EXPECT_EQ(s.analyser.referenceDb, -10); }},
+        {"SlotPageUp", {}, kPlotKeyPageUp, [](auto& s) { EXPECT_EQ(s.analyser.referenceDb, 10); }},
+        {"WiderRange", {'+'}, 0, [](auto& s) { EXPECT_EQ(s.analyser.dbPerDivision(), 20); }},
+        {"EqualsIsPlus", {'='}, 0, [](auto& s) { EXPECT_EQ(s.analyser.dbPerDivision(), 20); }},
+        {"NarrowerRange", {}, '-', [](auto& s) { EXPECT_EQ(s.analyser.dbPerDivision(), 5); }},
+        {"AbsoluteAxis", {'f'}, 0, [](auto& s) { EXPECT_TRUE(s.analyser.absoluteFrequency); }},
+        {"DeltaMarker", {}, 'N', [](auto& s) { EXPECT_TRUE(s.analyser.deltaToggle); }},
         {"HighByteIgnored", {}, 0x100 + '9', [](auto& s) { EXPECT_TRUE(s.exitRequest); }},
         {"Other",
          {'x'},
@@ -61,6 +74,8 @@ TEST(HandlePlotKey, KeysFromConsoleAndPlotWindow) {
          [](auto& s) {
              EXPECT_FALSE(s.exitRequest || s.saveRequest || s.stepUp || s.stepDown);
              EXPECT_EQ(s.requestedOutput, 3);
+             EXPECT_EQ(s.analyser.view, PlotView::Classic);
+             EXPECT_FALSE(s.analyser.scaleSet);
          }},
     };
     for (const auto& c : cases) {
@@ -340,6 +355,56 @@ TEST_F(RunDisplayTest, CursorKeysStepTheCentreBySpanOverDivisor) {
         EXPECT_NEAR(-after - -before, state.span * c.centreShiftInSpans, nco);
         EXPECT_EQ(board.chip[0x3006], board.chip[0x3005]);
     }
+}
+
+TEST_F(RunDisplayTest, CursorRightThenLeftReturnsToTheSameNcoWord) {
+    // Steps of span / 16, 32 and 256 from words whose frequency in Hz is no
+    // whole number: the old way (to Hz, add, back to a word, truncated) lost
+    // a word now and then.
+    const std::vector<std::uint32_t> starts = {0xFFFD8A1Bu, 0x00012345u, 0x7FFFFFF0u, 0x80000003u};
+    for (std::uint32_t start : starts) {
+        for (const std::vector<int>& keys :
+             {std::vector<int>{kPlotKeyRight, kPlotKeyLeft},
+              std::vector<int>{kPlotKeyDown, kPlotKeyLeft, kPlotKeyRight},
+              std::vector<int>{kPlotKeyDown, kPlotKeyDown, kPlotKeyDown, kPlotKeyRight,
+                               kPlotKeyRight, kPlotKeyLeft, kPlotKeyLeft}}) {
+            SCOPED_TRACE(::testing::Message() << std::hex << start << " keys " << keys.size());
+            common.targetDevice = 1;
+            board.chip.clear();
+            board.chip[0x3005] = start;
+            frames = 0;
+            std::vector<std::uint32_t> words;
+            onFrame = [&](int frame, MemoryPlotSurface& surface) {
+                words.push_back(board.chip[0x3005]);
+                if (frame <= static_cast<int>(keys.size())) surface.keySlot = keys[frame - 1];
+                if (frame == static_cast<int>(keys.size()) + 1) surface.keySlot = '9';
+            };
+            state = RunDisplayState();
+            run();
+            EXPECT_EQ(board.chip[0x3005], start);
+            // Every step moved the word by the same amount, either way.
+            std::vector<std::uint32_t> sizes;
+            for (size_t i = 1; i < words.size(); ++i) {
+                const auto change = static_cast<std::int32_t>(words[i] - words[i - 1]);
+                if (change != 0) sizes.push_back(static_cast<std::uint32_t>(std::abs(change)));
+            }
+            ASSERT_FALSE(sizes.empty());
+            EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizes[0]),
+                      static_cast<long>(sizes.size()));
+        }
+    }
+}
+
+TEST(NcoStep, NearestWholeWordAndItsHertz) {
+    const double rate = 65e6;
+    const double word = rate / 4294967296.0;
+    EXPECT_EQ(ncoStepWord(1083333.3 / 16, rate), 4473924u);  // 67708.33 Hz
+    EXPECT_EQ(ncoStepWord(2.4 * word, rate), 2u);
+    EXPECT_EQ(ncoStepWord(2.6 * word, rate), 3u);
+    EXPECT_EQ(ncoStepWord(1000.0, 0.0), 0u);
+    EXPECT_NEAR(ncoStepHz(4473924u, rate), 67708.33, 0.01);
+    EXPECT_DOUBLE_EQ(ncoStepHz(ncoStepWord(1e6, rate), rate) / word,
+                     std::round(1e6 / word));
 }
 
 TEST_F(RunDisplayTest, SyncAbsentEndsTheRunWithItsMessage) {

@@ -351,6 +351,10 @@ bool parseSignalSettings(const std::string& text, SignalSettings& out, std::stri
     while (std::getline(in, raw)) {
         ++number;
         std::string err = parser.line(raw);
+        for (const PortSignal& port : s.ports)
+            if (err.empty() && port.components.size() > kMaxSignalsPerPort)
+                err = "more than " + std::to_string(kMaxSignalsPerPort) +
+                      " signals on one port";
         if (!err.empty()) {
             error = "line " + std::to_string(number) + ": " + err;
             return false;

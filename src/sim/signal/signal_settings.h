@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct PortFormat {
     int exponentRange = 0;  // K
     bool offsetBinary = false;
 };
+
+// Signals one port may sum: far beyond any bench set-up, and a bound on the
+// time every simulated clock costs (each one is computed on every sample).
+inline constexpr std::size_t kMaxSignalsPerPort = 256;
 
 struct PortSignal {
     std::vector<SignalComponent> components;
