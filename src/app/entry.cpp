@@ -120,7 +120,12 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
             std::make_unique<sim::PinRecorder>(stack.pinRecord->stream(), limits));
     }
     stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
-    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock);
+    // The board answers as the USB board the starting set names (port codes
+    // 0 to -7 are USB boards 0 to 7), so a set on board 1 or 2 runs as it is.
+    const std::int16_t port = storedCommonConfig(withoutExtension(cl.target)).boardPort;
+    const int usbBoard = port <= 0 && port >= -7 ? -port : 0;
+    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock,
+                                                            usbBoard);
     return {};
 }
 
@@ -197,7 +202,6 @@ int runMenus(const CommandLine& cl) {
     std::unique_ptr<SdlPlotWindow> window;
     std::unique_ptr<PngPlotSurface> picture;
     PlotSurface* plot = nullptr;
-    std::string pictureNote;
     auto present = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -212,9 +216,6 @@ int runMenus(const CommandLine& cl) {
         plot = window.get();
     } else {
         std::string path = (std::filesystem::path(startUpDirectory()) / "qrx-plot.png").string();
-        std::fprintf(stderr, "qrx-eval: no display; the plot window is drawn into %s\n",
-                     path.c_str());
-        pictureNote = "No display: the plot window is drawn into " + path;
         picture = std::make_unique<PngPlotSurface>(canvas, path);
         plot = picture.get();
     }
@@ -254,15 +255,13 @@ int runMenus(const CommandLine& cl) {
                                   std::string(devices.simulatedBoard ? kSimulatedMark : ""));
                 console->clearScreen();
                 // Line mode printed these on stderr before its first screen.
-                std::string startUpNote;
                 if (terminal) {
                     std::string text;
                     for (const std::string& w : boardStack.warnings)
                         text += (text.empty() ? "" : "\n") + w;
                     if (!text.empty()) console->messageBox("Start-up", text, MessageIcon::Warning);
-                    startUpNote = pictureNote;
                 }
-                code = mainLoop(*console, devices, cl.target, startUpNote);
+                code = mainLoop(*console, devices, cl.target);
             } catch (const ConsoleInputEnded&) {
                 code = kExitInputEnded;
                 note = "input ended before Exit";

@@ -38,13 +38,16 @@ std::array<std::uint32_t, kSteps> makeMap() {
     return map;
 }
 
+// Made once at start-up, not behind a guard on every one of a frame's
+// many thousand look-ups.
+const std::array<std::uint32_t, kSteps> kMap = makeMap();
+
 }  // namespace
 
 std::uint32_t waterfallColour(double fraction) {
-    static const std::array<std::uint32_t, kSteps> map = makeMap();
-    if (!(fraction > 0)) return map.front();  // also no power at all (NaN)
-    if (fraction >= 1) return map.back();
-    return map[static_cast<size_t>(fraction * (kSteps - 1) + 0.5)];
+    if (!(fraction > 0)) return kMap.front();  // also no power at all (NaN)
+    if (fraction >= 1) return kMap.back();
+    return kMap[static_cast<size_t>(fraction * (kSteps - 1) + 0.5)];
 }
 
 }  // namespace qrx::analyser

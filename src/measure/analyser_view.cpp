@@ -229,11 +229,15 @@ void drawWaterfall(Canvas& canvas, const AnalyserSettings& settings, const Analy
     }
     const double bottom = settings.bottomDb();
     const double range = settings.referenceDb - bottom;
+    // A colour per bin, then per column: the line is wider than the bins.
+    std::array<std::uint32_t, kSpectrumLength> colours{};
     for (int age = 0; age < history.size(); ++age) {
         const SpectrumHistory::Levels& levels = history.levels(age);
+        for (int k = 0; k < kSpectrumLength; ++k)
+            colours[static_cast<size_t>(k)] = waterfallColour((levels[k] - bottom) / range);
         for (int x = 0; x < kPanelWidth; ++x)
             canvas.setPixel(kPanelLeft + x, kWaterfallTop + age,
-                            waterfallColour((levels[binOf[static_cast<size_t>(x)]] - bottom) / range));
+                            colours[static_cast<size_t>(binOf[static_cast<size_t>(x)])]);
     }
     canvas.drawLine(kPanelLeft - 1, kWaterfallTop - 1, kPanelRight, kWaterfallTop - 1, kFrame);
     canvas.drawLine(kPanelLeft - 1, kWaterfallBottom, kPanelRight, kWaterfallBottom, kFrame);
