@@ -32,6 +32,8 @@ namespace fs = std::filesystem;
 const fs::path& benchFolder() {
     static const fs::path dir = [] {
         const fs::path d = fs::temp_directory_path() / "qrx-bench-remote";
+        // A set left by an earlier run would make Save ask before replacing it.
+        fs::remove_all(d);
         fs::create_directories(d);
         std::ofstream(d / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
         const std::string cd = "cd '" + d.string() + "' && ";
