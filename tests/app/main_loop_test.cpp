@@ -80,7 +80,7 @@ TEST(MainMenuTest, InvalidSelectionsRedrawUntilAValidOne) {
         {{"17"}, 17},
         {{" 0x0c"}, 12},  // converted as "%hi" converts
         {{"7 and more"}, 7},
-        {{"65537"}, 1},  // the low 16 bits
+        {{"65537", "5"}, 5},  // outside 16 bits: refused, not wrapped
     };
     for (const Case& k : cases) {
         MemoryConsole console;
