@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
 #include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
+#include "base/real_with_unit.h"
 #include "sim/board/sim_fault_option.h"
 
 namespace qrx {
@@ -45,6 +48,30 @@ bool optionValue(const std::vector<std::string_view>& args, std::size_t& i, std:
     return true;
 }
 
+// "-o FILE"; false when the argument is another one.
+bool outputFileOption(const std::vector<std::string_view>& args, std::size_t& i,
+                      std::string& file, std::string& error) {
+    std::string value;
+    if (!optionValue(args, i, "-o", value, error)) return false;
+    if (error.empty() && value.empty()) error = "-o needs a file name";
+    file = value;
+    return true;
+}
+
+// A frequency option (--start HZ): a number with the menus' units; false
+// when the argument is another one.
+bool frequencyOption(const std::vector<std::string_view>& args, std::size_t& i,
+                     const char* name, std::optional<double>& field, std::string& error) {
+    std::string value;
+    if (!optionValue(args, i, name, value, error)) return false;
+    if (!error.empty()) return true;
+    field = scanFrequency(value);
+    if (!field)
+        error = std::string(name) + " takes a frequency such as 150k or 10.7MHz, not \"" + value +
+                "\"";
+    return true;
+}
+
 std::string parseResponseArguments(const std::vector<std::string_view>& args, CommandLine& out) {
     ResponseRequest& r = out.response;
     std::vector<std::string> sets;
@@ -61,12 +88,8 @@ std::string parseResponseArguments(const std::vector<std::string_view>& args, Co
         bool matched = false;
         for (auto [name, field] : {std::pair{"--start", &r.start}, std::pair{"--stop", &r.stop},
                                    std::pair{"--step", &r.step}}) {
-            if (!optionValue(args, i, name, value, error)) continue;
+            if (!frequencyOption(args, i, name, *field, error)) continue;
             if (!error.empty()) return error;
-            double hz = 0;
-            if (!parseNumber(value, hz))
-                return std::string(name) + " takes a frequency in Hz, not \"" + value + "\"";
-            *field = hz;
             matched = true;
             break;
         }
@@ -96,6 +119,148 @@ std::string parsePlotArguments(const std::vector<std::string_view>& args, Comman
     }
     if (out.plotFiles.empty()) return "plot takes at least one FILE";
     out.action = CommandLine::Action::Plot;
+    return {};
+}
+
+// A whole number from `lowest` to `highest`.
+bool wholeNumber(const std::string& text, long lowest, long highest, long& value) {
+    double n = 0;
+    if (!parseNumber(text, n) || n != std::floor(n) || n < lowest || n > highest) return false;
+    value = static_cast<long>(n);
+    return true;
+}
+
+// The options a board subcommand takes after its name, then its one SET.
+// `option` handles one option (false: not one of its own) and sets `error`.
+template <typename OptionHandler>
+std::string parseSetSubcommand(const std::vector<std::string_view>& args, const char* name,
+                               std::string& set, bool& staleOk, OptionHandler option) {
+    std::vector<std::string> sets;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string error;
+        if (args[i] == "--stale-ok") {
+            staleOk = true;
+            continue;
+        }
+        if (option(args, i, error)) {
+            if (!error.empty()) return error;
+            continue;
+        }
+        if (args[i].starts_with("-") && args[i] != "-")
+            return "unknown " + std::string(name) + " option " + std::string(args[i]);
+        sets.emplace_back(args[i]);
+    }
+    if (sets.size() != 1) return std::string(name) + " takes exactly one SET";
+    set = sets.front();
+    return {};
+}
+
+// The largest capture the board's memory holds: 2^18 words.
+constexpr long kMostCaptureGroups = 262144;
+
+std::string parseCaptureArguments(const std::vector<std::string_view>& args, CommandLine& out) {
+    CaptureCommand& c = out.capture;
+    return parseSetSubcommand(
+        args, "capture", c.set, c.staleOk,
+        [&c](const std::vector<std::string_view>& a, std::size_t& i, std::string& error) {
+            std::string value;
+            if (optionValue(a, i, "--groups", value, error)) {
+                if (error.empty() && !wholeNumber(value, 1, kMostCaptureGroups, c.groups))
+                    error = "--groups takes a number of sample groups from 1 to 262144, not \"" +
+                            value + "\"";
+                return true;
+            }
+            return outputFileOption(a, i, c.file, error);
+        });
+}
+
+std::string parseSweepArguments(const std::vector<std::string_view>& args, CommandLine& out) {
+    SweepCommand& c = out.sweep;
+    std::string error = parseSetSubcommand(
+        args, "sweep", c.set, c.staleOk,
+        [&c](const std::vector<std::string_view>& a, std::size_t& i, std::string& error) {
+            std::string value;
+            for (auto [name, field] : {std::pair{"--start", &c.start},
+                                       std::pair{"--stop", &c.stop}, std::pair{"--step", &c.step}})
+                if (frequencyOption(a, i, name, *field, error)) return true;
+            if (optionValue(a, i, "--word", value, error)) {
+                long word = 0;
+                char* end = nullptr;
+                word = std::strtol(value.c_str(), &end, 0);
+                if (error.empty() &&
+                    (value.empty() || *end != '\0' || word < -32768 || word > 65535))
+                    error = "--word takes a 16-bit word such as 0x4000, not \"" + value + "\"";
+                c.word = static_cast<std::uint16_t>(word);
+                return true;
+            }
+            return outputFileOption(a, i, c.file, error);
+        });
+    if (!error.empty()) return error;
+    for (auto [name, field] : {std::pair{"--start", c.start}, std::pair{"--stop", c.stop}})
+        if (field && *field < 0) return std::string(name) + " must not be below 0 Hz";
+    if (c.step && !(*c.step > 0)) return "--step must be above 0 Hz";
+    if (c.start && c.stop && *c.stop < *c.start) return "--stop must not be below --start";
+    return {};
+}
+
+std::string parseMeasureArguments(const std::vector<std::string_view>& args, CommandLine& out) {
+    MeasureCommand& c = out.measure;
+    return parseSetSubcommand(
+        args, "measure", c.set, c.staleOk,
+        [&c](const std::vector<std::string_view>& a, std::size_t& i, std::string& error) {
+            std::string value;
+            if (a[i] == "--json" || a[i] == "--save") {
+                (a[i] == "--json" ? c.json : c.save) = true;
+                return true;
+            }
+            if (optionValue(a, i, "--output", value, error)) {
+                if (error.empty() && (value.size() != 1 || std::toupper(value[0]) < 'A' ||
+                                      std::toupper(value[0]) > 'D'))
+                    error = "--output takes A, B, C or D, not \"" + value + "\"";
+                else if (error.empty())
+                    c.output = std::toupper(value[0]) - 'A';
+                return true;
+            }
+            if (optionValue(a, i, "--frames", value, error)) {
+                long frames = 0;
+                if (error.empty() && !wholeNumber(value, 1, 100000, frames))
+                    error = "--frames takes a number from 1 to 100000, not \"" + value + "\"";
+                c.frames = static_cast<int>(frames);
+                return true;
+            }
+            return false;
+        });
+}
+
+std::string parseServeArguments(const std::vector<std::string_view>& args, CommandLine& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string value, error;
+        if (optionValue(args, i, "--listen", value, error)) {
+            if (!error.empty()) return error;
+            const auto colon = value.rfind(':');
+            long port = 0;
+            if (colon == std::string::npos || colon == 0 ||
+                !wholeNumber(value.substr(colon + 1), 0, 65535, port))
+                return "--listen takes ADDRESS:PORT such as 127.0.0.1:5025, not \"" + value +
+                       "\"";
+            std::string address = value.substr(0, colon);
+            // [::1]:5025 names an IPv6 address.
+            if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+                address = address.substr(1, address.size() - 2);
+            out.listenAddress = address;
+            out.listenPort = static_cast<unsigned short>(port);
+            continue;
+        }
+        if (optionValue(args, i, "--idle-timeout", value, error)) {
+            if (!error.empty()) return error;
+            long seconds = 0;
+            if (!wholeNumber(value, 1, 86400, seconds))
+                return "--idle-timeout takes seconds from 1 to 86400, not \"" + value + "\"";
+            out.idleSeconds = static_cast<int>(seconds);
+            continue;
+        }
+        return "unknown serve argument " + std::string(args[i]);
+    }
     return {};
 }
 
@@ -139,13 +304,44 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
         std::string value;
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
             // These subcommands have options of their own after their name.
-            if (positional.empty() && (arg == "response" || arg == "plot")) {
+            struct WithOptions {
+                std::string_view name;
+                std::string (*parse)(const std::vector<std::string_view>&, CommandLine&);
+                CommandLine::Action action;
+            };
+            static constexpr WithOptions kWithOptions[] = {
+                {"response", parseResponseArguments, CommandLine::Action::Response},
+                {"plot", parsePlotArguments, CommandLine::Action::Plot},
+                {"capture", parseCaptureArguments, CommandLine::Action::Capture},
+                {"sweep", parseSweepArguments, CommandLine::Action::Sweep},
+                {"measure", parseMeasureArguments, CommandLine::Action::Measure},
+                {"serve", parseServeArguments, CommandLine::Action::Serve},
+            };
+            const WithOptions* sub = nullptr;
+            for (const WithOptions& w : kWithOptions)
+                if (positional.empty() && arg == w.name) sub = &w;
+            if (sub) {
                 std::vector<std::string_view> rest(argv + i + 1, argv + argc);
-                std::string error = arg == "response" ? parseResponseArguments(rest, out)
-                                                      : parsePlotArguments(rest, out);
-                if (error.empty() && simOptions && out.board != BoardChoice::Simulated)
+                const bool staleOk = out.staleOk;
+                out.staleOk = false;
+                std::string error = sub->parse(rest, out);
+                if (!error.empty()) return error;
+                if ((simOptions || vcdLimits) && out.board != BoardChoice::Simulated)
                     return "the --sim-... options need --board=sim";
-                return error;
+                if (vcdLimits && out.simVcdFile.empty())
+                    return "--sim-vcd-duration and --sim-vcd-size need --sim-vcd=FILE";
+                out.action = sub->action;
+                // --stale-ok may come before the name, as with program.
+                out.capture.staleOk |= staleOk;
+                out.sweep.staleOk |= staleOk;
+                out.measure.staleOk |= staleOk;
+                for (const std::string* set : {&out.capture.set, &out.sweep.set, &out.measure.set})
+                    if (!set->empty()) out.target = *set;
+                const bool takesStaleOk = sub->action == CommandLine::Action::Capture ||
+                                          sub->action == CommandLine::Action::Sweep ||
+                                          sub->action == CommandLine::Action::Measure;
+                if (staleOk && !takesStaleOk) return "--stale-ok goes with program, capture, sweep and measure";
+                return {};
             }
             positional.emplace_back(arg);
         } else if (arg == "--") {
@@ -244,13 +440,13 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
             out.action = s.action;
             out.target = positional[1];
             if (out.staleOk && out.action != CommandLine::Action::Program)
-                return "--stale-ok goes with program";
+                return "--stale-ok goes with program, capture, sweep and measure";
             return {};
         }
         if (positional.size() > 1) return "more than one configuration set given";
         out.target = positional[0];
     }
-    if (out.staleOk) return "--stale-ok goes with program";
+    if (out.staleOk) return "--stale-ok goes with program, capture, sweep and measure";
     return {};
 }
 
@@ -258,6 +454,12 @@ std::string usageText() {
     return "Usage: qrx-eval [--board=hw|sim] [SIMULATOR OPTIONS] [CONFIG_SET]\n"
            "       qrx-eval [--board=hw|sim] compute|batch SET\n"
            "       qrx-eval [--board=hw|sim] [--stale-ok] program SET\n"
+           "       qrx-eval [--board=hw|sim] capture SET [--groups N] [-o FILE]\n"
+           "       qrx-eval [--board=hw|sim] sweep SET [--start HZ] [--stop HZ] [--step HZ]\n"
+           "                [--word W] [-o FILE]\n"
+           "       qrx-eval [--board=hw|sim] measure SET [--output A|B|C|D] [--frames N]\n"
+           "                [--json] [--save]\n"
+           "       qrx-eval [--board=hw|sim] serve [--listen ADDRESS:PORT] [--idle-timeout S]\n"
            "       qrx-eval response SET [--channel N] [--start HZ --stop HZ --step HZ]\n"
            "       qrx-eval plot FILE... [-o OUT]\n"
            "       qrx-eval make-sim-bitstream FILE\n"
@@ -278,6 +480,22 @@ std::string usageText() {
            "  program SET         Program Eval Board from SET's register value files;\n"
            "                      refused when they are older than the set, unless\n"
            "                      --stale-ok is given\n"
+           "  capture SET         program the board from SET's register value files, capture\n"
+           "                      N sample groups (default 4096) of the outputs the set's\n"
+           "                      polyphase mode collects: data.imp (or -o FILE)\n"
+           "  sweep SET           program, then the data capture menu's frequency sweep of\n"
+           "                      output D: sweep.imp and sweep.png (or -o FILE and its .png);\n"
+           "                      start, stop, step and uP input word from the set unless given\n"
+           "  measure SET         program, then Run and Display without the window: N frames\n"
+           "                      (default 10) of the output, the last frame's measurements as\n"
+           "                      text or one JSON object; --save also writes output.dat,\n"
+           "                      spectrum.dat and measurements.txt of that frame\n"
+           "                      (capture, sweep and measure refuse stale or missing register\n"
+           "                      value files as program does; --stale-ok)\n"
+           "  serve               remote control over SCPI on TCP (one client at a time) from\n"
+           "                      the working folder; listens on 127.0.0.1:5025 unless\n"
+           "                      --listen says otherwise; a client silent for 300 s (or\n"
+           "                      --idle-timeout) is disconnected\n"
            "  batch SET           Generate Batch File SET.bat\n"
            "  response SET        predicted response of SET's enabled channels (or channel N)\n"
            "                      from its register values: SET.N.resp.imp and SET.N.resp.png;\n"
@@ -309,9 +527,12 @@ std::string usageText() {
            "  --sim-vcd-size=SIZE end the record before it passes SIZE bytes, e.g. 16M\n"
            "                      (default 64M)\n"
            "\n"
+           "Frequencies take the units the menus take: 150k, 10.7MHz, \"65 MHz\".\n"
+           "\n"
            "Exit status: 0 after Exit or a successful subcommand; 1 on failure (the reason\n"
-           "on stderr); 2 on bad usage or when input ended before Exit; 3 when compute\n"
-           "wrote the files but the report lists a configuration error (an ERROR line).\n";
+           "on stderr), also when a line-mode run reached Exit after an operation failed;\n"
+           "2 on bad usage or when input ended before Exit; 3 when compute wrote the\n"
+           "files but the report lists a configuration error (an ERROR line).\n";
 }
 
 }  // namespace qrx

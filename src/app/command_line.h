@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/measure_subcommands.h"
 #include "response/response_command.h"
 
 namespace qrx {
@@ -22,7 +23,11 @@ struct CommandLine {
         Batch,
         MakeSimBitstream,
         Response,
-        Plot
+        Plot,
+        Capture,
+        Sweep,
+        Measure,
+        Serve
     };
     Action action = Action::Menus;
     BoardChoice board = BoardChoice::Hardware;
@@ -40,6 +45,15 @@ struct CommandLine {
     std::vector<std::string> simFaults;
     // response: the set, channel and grid.
     ResponseRequest response;
+    // capture, sweep, measure: what each does (the set is in `target`).
+    CaptureCommand capture;
+    SweepCommand sweep;
+    MeasureCommand measure;
+    // serve: the address and TCP port to listen on, and how long a client
+    // may stay silent before its connection is closed.
+    std::string listenAddress = "127.0.0.1";
+    unsigned short listenPort = 5025;
+    int idleSeconds = 300;
     // plot: the files and the picture (empty: beside the first file).
     std::vector<std::string> plotFiles;
     std::string plotOutput;

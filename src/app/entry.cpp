@@ -16,12 +16,15 @@
 
 #include "app/command_line.h"
 #include "app/main_loop.h"
+#include "app/remote_server.h"
+#include "app/remote_session.h"
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/virtual_clock.h"
 #include "board/board_access.h"
 #include "board/board_subcommands.h"
 #include "board/fpga_load.h"
+#include "measure/measure_subcommands.h"
 #include "config/common_file.h"
 #include "config/config_set_paths.h"
 #include "platform/board_list.h"
@@ -117,7 +120,12 @@ std::string makeBoardStack(const CommandLine& cl, Clock& clock, BoardStack& stac
             std::make_unique<sim::PinRecorder>(stack.pinRecord->stream(), limits));
     }
     stack.ports = std::make_unique<sim::SimPortIoProvider>(*stack.simBoard, stack.faults);
-    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock);
+    // The board answers as the USB board the starting set names (port codes
+    // 0 to -7 are USB boards 0 to 7), so a set on board 1 or 2 runs as it is.
+    const std::int16_t port = storedCommonConfig(withoutExtension(cl.target)).boardPort;
+    const int usbBoard = port <= 0 && port >= -7 ? -port : 0;
+    stack.usb = std::make_unique<sim::SimUsbDeviceProvider>(*stack.simBoard, stack.faults, clock,
+                                                            usbBoard);
     return {};
 }
 
@@ -194,7 +202,6 @@ int runMenus(const CommandLine& cl) {
     std::unique_ptr<SdlPlotWindow> window;
     std::unique_ptr<PngPlotSurface> picture;
     PlotSurface* plot = nullptr;
-    std::string pictureNote;
     auto present = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
@@ -209,9 +216,6 @@ int runMenus(const CommandLine& cl) {
         plot = window.get();
     } else {
         std::string path = (std::filesystem::path(startUpDirectory()) / "qrx-plot.png").string();
-        std::fprintf(stderr, "qrx-eval: no display; the plot window is drawn into %s\n",
-                     path.c_str());
-        pictureNote = "No display: the plot window is drawn into " + path;
         picture = std::make_unique<PngPlotSurface>(canvas, path);
         plot = picture.get();
     }
@@ -228,9 +232,11 @@ int runMenus(const CommandLine& cl) {
             std::fprintf(stderr, "qrx-eval: %s; using line mode\n", error.c_str());
         }
     }
+    LineConsole* lineConsole = nullptr;
     if (!console) {
         auto lines = std::make_unique<LineConsole>(STDIN_FILENO, stdout, stderr);
         if (cl.simVirtualTime) lines->setWaitClock(clock);
+        lineConsole = lines.get();
         console = std::move(lines);
     }
 
@@ -249,15 +255,13 @@ int runMenus(const CommandLine& cl) {
                                   std::string(devices.simulatedBoard ? kSimulatedMark : ""));
                 console->clearScreen();
                 // Line mode printed these on stderr before its first screen.
-                std::string startUpNote;
                 if (terminal) {
                     std::string text;
                     for (const std::string& w : boardStack.warnings)
                         text += (text.empty() ? "" : "\n") + w;
                     if (!text.empty()) console->messageBox("Start-up", text, MessageIcon::Warning);
-                    startUpNote = pictureNote;
                 }
-                code = mainLoop(*console, devices, cl.target, startUpNote);
+                code = mainLoop(*console, devices, cl.target);
             } catch (const ConsoleInputEnded&) {
                 code = kExitInputEnded;
                 note = "input ended before Exit";
@@ -272,8 +276,34 @@ int runMenus(const CommandLine& cl) {
         if (window) window->run();
         consoleThread.join();
     }
+    // A script must learn that a step failed, also when it went on to Exit
+    // or ran out of lines because the failure took some of them.
+    const int failures = lineConsole ? lineConsole->failures() : 0;
     console.reset();  // gives the terminal back before anything is printed
     if (!note.empty()) std::fprintf(stderr, "qrx-eval: %s\n", note.c_str());
+    if (failures > 0 && (code == 0 || code == kExitInputEnded)) {
+        std::fprintf(stderr, "qrx-eval: %d operation%s failed (messages above)\n", failures,
+                     failures == 1 ? "" : "s");
+        code = 1;
+    }
+    return finishSimBoard(cl, boardStack, code);
+}
+
+int runServeCommand(const CommandLine& cl) {
+    Clock& clock = hostClock(cl);
+    BoardStack boardStack;
+    if (std::string error = makeBoardStack(cl, clock, boardStack); !error.empty()) {
+        std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
+        return 1;
+    }
+    auto session = std::make_unique<RemoteSession>(clock, *boardStack.ports, *boardStack.usb,
+                                                   startUpDirectory());
+    RemoteServerOptions options;
+    options.address = cl.listenAddress;
+    options.port = cl.listenPort;
+    options.idleSeconds = cl.idleSeconds;
+    const int code = runRemoteServer(*session, options, std::cerr);
+    session.reset();
     return finishSimBoard(cl, boardStack, code);
 }
 
@@ -286,8 +316,23 @@ int runBoardCommand(const CommandLine& cl) {
         std::fprintf(stderr, "qrx-eval: %s\n", error.c_str());
         return 1;
     }
-    int code = runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb, std::cerr,
-                                 cl.staleOk);
+    const SubcommandBoard board{clock, *boardStack.ports, *boardStack.usb};
+    int code = 1;
+    switch (cl.action) {
+        case CommandLine::Action::Capture:
+            code = runCaptureCommand(cl.capture, board, std::cerr);
+            break;
+        case CommandLine::Action::Sweep:
+            code = runSweepCommand(cl.sweep, board, std::cerr);
+            break;
+        case CommandLine::Action::Measure:
+            code = runMeasureCommand(cl.measure, board, std::cout, std::cerr);
+            break;
+        default:
+            code = runProgramCommand(cl.target, clock, *boardStack.ports, *boardStack.usb,
+                                     std::cerr, cl.staleOk);
+            break;
+    }
     return finishSimBoard(cl, boardStack, code);
 }
 
@@ -330,6 +375,10 @@ int programMain(int argc, char** argv) {
             }
             return 0;
         case CommandLine::Action::Program:
+        case CommandLine::Action::Capture:
+        case CommandLine::Action::Sweep:
+        case CommandLine::Action::Measure:
+        case CommandLine::Action::Serve:
         case CommandLine::Action::Batch:
         case CommandLine::Action::Menus:
             break;
@@ -338,6 +387,7 @@ int programMain(int argc, char** argv) {
         std::fprintf(stderr, "qrx-eval: %s\n", problem.c_str());
         return kExitUsage;
     }
+    if (cl.action == CommandLine::Action::Serve) return runServeCommand(cl);
     return cl.action == CommandLine::Action::Menus ? runMenus(cl) : runBoardCommand(cl);
 }
 

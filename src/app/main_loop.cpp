@@ -246,6 +246,9 @@ int mainLoop(Console& console, MainLoopDevices& devices, const std::string& conf
     if (state->statusRow.empty()) state->statusRow = std::exchange(laterNote, {});
     while (!state->exitFlag) {
         runMainLoopPass(*state, console, devices);
+        if (devices.plot)
+            if (std::string note = devices.plot->takeShownNote(); !note.empty())
+                laterNote = std::move(note);
         if (!laterNote.empty() && state->statusRow.empty() && state->stateCode == kMainMenuCode)
             state->statusRow = std::exchange(laterNote, {});
     }

@@ -40,7 +40,8 @@ void runMainLoopPass(ProgramState& state, Console& console, MainLoopDevices& dev
 // Runs from the start to Exit; clears the screen and returns exit code 0.
 // ConsoleInputEnded and ProgramExit pass through to the caller.
 // `startUpNote` goes on the first main menu's status row (the next one when
-// the new set's note takes the first).
+// the new set's note takes the first); a note the plot window gives after a
+// command (where its picture goes) on the next free one.
 int mainLoop(Console& console, MainLoopDevices& devices, const std::string& configName,
              const std::string& startUpNote = {});
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/figure_text.h"
+
 namespace qrx {
 
 using namespace analyser;
@@ -93,12 +95,10 @@ std::vector<AxisLabel> frequencyLabels(double centre, double span, bool absolute
 }
 
 std::string frequencyText(double hz) {
-    if (!std::isfinite(hz)) return "---";
     const FrequencyUnit unit = unitFor(std::abs(hz));
     const int decimals = unit.hertz >= 1e6 ? 6 : unit.hertz >= 1e3 ? 3 : 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f %s", decimals, hz / unit.hertz, unit.name);
-    return text;
+    const std::string format = "%." + std::to_string(decimals) + "f " + unit.name;
+    return figureText(format.c_str(), hz / unit.hertz);
 }
 
 std::vector<AxisLabel> timeLabels(const SpectrumHistory& history, std::int64_t nowMicrosOfDay) {

@@ -217,8 +217,9 @@ std::uint32_t captureWord(std::int32_t totalSamples, int outputCount, int bytesP
     return high | bytes | captureOutputBits(outputCount);
 }
 
-int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t select,
-                  const CommonConfig& common, const CaptureRequest& request) {
+int captureSamples(CaptureContext& context, std::int16_t port, std::int16_t select,
+                   const CommonConfig& common, const CaptureRequest& request,
+                   CapturedSamples& samples) {
     BoardAccess& board = context.board;
     const int bytes = common.captureBytesPerSample;
     const int k = request.outputCount > 4 ? 4 : (request.outputCount < 1 ? 1 : request.outputCount);
@@ -226,7 +227,9 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
     board.writeBoardRegister(port, select, 2, static_cast<std::uint16_t>(last));
     const std::uint32_t word = captureWord(request.totalSamples, k, bytes);
 
-    std::vector<std::string> header = captureHeader(context, common, k, bytes);
+    samples.header = captureHeader(context, common, k, bytes);
+    samples.outputs = k;
+    samples.words.clear();
 
     board.writeBoardRegister(port, select, 3, static_cast<std::uint16_t>(word));
     // Only a rising edge of bit 0 arms: an earlier capture may have left it set.
@@ -242,35 +245,48 @@ int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t selec
     const long groups = capturedGroups(context.console, request.totalSamples / k, last, k, bytes);
     if (groups > 0 && !captureFilled(context, port, select, mask, groups)) return 1;
 
-    AtomicTextFile file(inDirectory(context, "data.imp"));
-    if (!file.open()) {
-        reportDataFileError(context.console);
-        return 1;
-    }
-    std::FILE* out = file.stream();
-    writeCaptureHeader(out, header);
-
     board.writeBoardRegister(port, select, 1, 2);
     std::optional<ProgressLine> progress;
     if (groups >= kProgressThreshold)
         progress.emplace(context.console, "Reading captured samples", groups);
+    samples.words.reserve(static_cast<std::size_t>(groups) * k);
     for (long group = 0; group < groups; ++group) {
         board.readSamples(common.boardPort, common.boardSelect, bytes, mask, slots, false);
         for (int slot = 3; slot >= 0; --slot) {
             if ((mask & (1 << (3 - slot))) == 0) continue;
-            std::fprintf(out, "%12.10lg %12.10lg\n",
-                         static_cast<double>(static_cast<std::int32_t>(slots[slot][0])),
-                         static_cast<double>(static_cast<std::int32_t>(slots[slot][1])));
+            samples.words.push_back({static_cast<std::int32_t>(slots[slot][0]),
+                                     static_cast<std::int32_t>(slots[slot][1])});
         }
         if (progress) progress->update(group + 1);
     }
     if (progress) progress->finish();
-    if (!file.commit()) {
+    return 0;
+}
+
+bool writeCapturedSamples(const CapturedSamples& samples, const std::filesystem::path& file) {
+    AtomicTextFile out(file);
+    if (!out.open()) return false;
+    writeCaptureHeader(out.stream(), samples.header);
+    for (const auto& [i, q] : samples.words)
+        std::fprintf(out.stream(), "%12.10lg %12.10lg\n", static_cast<double>(i),
+                     static_cast<double>(q));
+    return out.commit();
+}
+
+int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t select,
+                  const CommonConfig& common, const CaptureRequest& request) {
+    CapturedSamples samples;
+    if (captureSamples(context, port, select, common, request, samples) != 0) return 1;
+    const std::filesystem::path file =
+        request.file.empty() ? inDirectory(context, "data.imp") : request.file;
+    if (!writeCapturedSamples(samples, file)) {
         reportDataFileError(context.console);
         return 1;
     }
-    context.lastResult = "Wrote " + inDirectory(context, "data.imp").string() + ": " +
-                         std::to_string(groups) + " sample groups of " + std::to_string(k) +
+    const int k = samples.outputs;
+    const std::size_t groups = samples.words.size() / static_cast<std::size_t>(k);
+    context.lastResult = "Wrote " + file.string() + ": " + std::to_string(groups) +
+                         " sample groups of " + std::to_string(k) +
                          (k == 1 ? " output" : " outputs");
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/board_access.h"
 #include "config/channel_config.h"
@@ -48,6 +50,16 @@ struct CaptureRequest {
     std::uint16_t upInputWord = 0;
     std::int32_t totalSamples = 0;  // T
     std::int16_t outputCount = 1;   // K, 1..4 = D, DC, DCB, DCBA
+    // Where captureToFile writes; data.imp in the context's directory when empty.
+    std::filesystem::path file = {};
+};
+
+// What a capture read from the board: data.imp's header lines, and the I, Q
+// words of each sample in file order (D first within a group).
+struct CapturedSamples {
+    std::vector<std::string> header;
+    int outputs = 1;
+    std::vector<std::pair<std::int32_t, std::int32_t>> words;
 };
 
 // Board register 3 for a capture of T samples from K outputs: bits 19..16 of
@@ -56,11 +68,43 @@ std::uint32_t captureWord(std::int32_t totalSamples, int outputCount, int bytesP
 // Output enable bits 13..10 for K = 1..4 outputs (D first).
 std::uint32_t captureOutputBits(int outputCount);
 
-// Steps 4 to 15 of a capture: board set-up (armed from a known state), sync
-// wait, a wait for the capture to fill, data.imp. Returns 0 when the file
-// was written; a capture that did not fill writes no file.
+// Steps 4 to 14 of a capture: board set-up (armed from a known state), sync
+// wait, a wait for the capture to fill, the samples read. Returns 0 when
+// every sample asked for (as far as the board holds them) was read.
+int captureSamples(CaptureContext& context, std::int16_t port, std::int16_t select,
+                   const CommonConfig& common, const CaptureRequest& request,
+                   CapturedSamples& samples);
+
+// data.imp's text of the samples, written atomically; false when the file
+// cannot be written.
+bool writeCapturedSamples(const CapturedSamples& samples, const std::filesystem::path& file);
+
+// The capture, then data.imp (or the request's file). Returns 0 when the
+// file was written; a capture that did not fill writes no file.
 int captureToFile(CaptureContext& context, std::int16_t port, std::int16_t select,
                   const CommonConfig& common, const CaptureRequest& request);
+
+struct SweepPoint {
+    double frequency;  // Hz
+    double levelDb;    // output D's level
+};
+
+struct SweepPoints {
+    std::vector<SweepPoint> points;
+    bool stopped = false;  // a key ended it before the stop frequency
+};
+
+// The sweep's board work: chip set-up, one point per step until the stop
+// frequency, a key (left unread) or a board error. Returns 0 when the
+// board reported no error.
+int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
+                const CommonConfig& common, const SweepSettings& settings, SweepPoints& swept);
+
+// sweep.imp's text of the points at `file` (atomically), then its picture
+// beside it (.png). Returns 0 when the file was written.
+int writeSweepFiles(CaptureContext& context, const CommonConfig& common,
+                    const SweepSettings& settings, const SweepPoints& swept,
+                    const std::filesystem::path& file);
 
 // The sweep after its prompts: chip set-up, one sweep.imp line per step until
 // the stop frequency or a key (left unread), then sweep.png beside it with

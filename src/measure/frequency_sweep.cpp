@@ -38,13 +38,6 @@ void promptSetting(Console& console, int row, const char* label, double& field) 
     promptReal(console, field, 0.0, 1e9);
 }
 
-// How far a sweep went: its last frequency, and whether a key stopped it
-// before the stop frequency.
-struct SweptRange {
-    double last = 0;
-    bool stopped = false;
-};
-
 // Steps of a sweep for the progress line; none when it cannot be told.
 std::optional<long> sweepSteps(const SweepSettings& s) {
     if (!(s.stepSize > 0) || !(s.stopFrequency >= s.startFrequency)) return std::nullopt;
@@ -57,13 +50,14 @@ std::optional<long> sweepSteps(const SweepSettings& s) {
 // actually swept, and that it was stopped when it was), the set, the date,
 // the rate the NCO words are worked out for, the magnitude's width.
 std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepSettings& s,
-                                     const SweptRange& swept) {
+                                     const SweepPoints& swept) {
     char what[240];
-    if (swept.stopped) {
+    if (swept.stopped && !swept.points.empty()) {
         std::snprintf(what, sizeof what,
                       "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
                       "%.10g Hz, stopped before %.10g Hz",
-                      s.startFrequency, swept.last, s.stepSize, s.stopFrequency);
+                      s.startFrequency, swept.points.back().frequency, s.stepSize,
+                      s.stopFrequency);
     } else {
         std::snprintf(what, sizeof what,
                       "frequency sweep: level of output D in dB, %.10g Hz to %.10g Hz in steps of "
@@ -80,6 +74,45 @@ std::vector<std::string> sweepHeader(const CaptureContext& context, const SweepS
     return lines;
 }
 
+void reportDataFileError(Console& console) {
+    console.print("COULD NOT OPEN DATA FILE \n");
+    console.print("PRESS A KEY\n");
+    console.readKey();
+}
+
+// sweep.imp's lines into the opened file, then sweep.png beside it.
+int finishSweepFiles(CaptureContext& context, const CommonConfig& common,
+                     const SweepSettings& settings, const SweepPoints& swept,
+                     AtomicTextFile& file, const std::filesystem::path& sweepPath) {
+    Console& console = context.console;
+    std::FILE* out = file.stream();
+    writeCaptureHeader(out, sweepHeader(context, settings, swept));
+    for (const SweepPoint& p : swept.points)
+        std::fprintf(out, "%12.10lg %12.10lg\n", p.frequency, p.levelDb);
+    if (!file.commit()) {
+        reportDataFileError(console);
+        return 1;
+    }
+    const std::filesystem::path picture =
+        std::filesystem::path(sweepPath).replace_extension(".png");
+    std::string error;
+    const std::optional<double> stoppedAfter =
+        swept.stopped && !swept.points.empty()
+            ? std::optional<double>(swept.points.back().frequency)
+            : std::nullopt;
+    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, stoppedAfter,
+                          error)) {
+        if (stoppedAfter)
+            console.print("Sweep stopped after %.10g Hz; plotted in %s \n", *stoppedAfter,
+                          picture.string().c_str());
+        else
+            console.print("Sweep plotted in %s \n", picture.string().c_str());
+    } else {
+        console.print("No sweep picture: %s \n", error.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::uint32_t sweepNcoWord(double frequency, double sampleRate) {
@@ -94,11 +127,16 @@ double sweepLevelDb(std::uint32_t magnitude) {
     return 20.0 * std::log10(magnitude * kMagnitudeScale + kLevelFloor);
 }
 
-int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
-                      const CommonConfig& common, const SweepSettings& settings) {
+int sweepLevels(CaptureContext& context, std::int16_t port, std::int16_t select,
+                const CommonConfig& common, const SweepSettings& settings,
+                SweepPoints& swept) {
     BoardAccess& board = context.board;
     Console& console = context.console;
     const bool qrv = common.targetDevice == 1;
+    swept = SweepPoints{};
+    // An error of an earlier command in the same menu visit is not this sweep's.
+    const bool latchedBefore = board.boardErrorLatch();
+    const auto failed = [&] { return !latchedBefore && board.boardErrorLatch(); };
 
     // All channels: uP input, gated, fixed point; magnitude monitor table;
     // AGC at unity gain.
@@ -115,17 +153,6 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     board.writeChipRegister(port, select, 0xF011, 0);
     board.writeChipRegister(port, select, 0xF010, 0);
 
-    const std::filesystem::path sweepPath = context.directory.empty()
-                                                ? std::filesystem::path("sweep.imp")
-                                                : context.directory / "sweep.imp";
-    // Opened first: a folder that refuses the file is told before the sweep.
-    AtomicTextFile file(sweepPath);
-    if (!file.open()) {
-        console.print("COULD NOT OPEN DATA FILE \n");
-        console.print("PRESS A KEY\n");
-        console.readKey();
-        return 1;
-    }
     const long dwell = settings.dwellTimeMs >= 1e9
                            ? 1000000000L
                            : static_cast<long>(std::floor(settings.dwellTimeMs));
@@ -133,9 +160,6 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
     std::optional<long> steps = sweepSteps(settings);
     if (steps && *steps > 1) progress.emplace(console, "Sweeping", *steps);
     long done = 0;
-    // The header says how far the sweep went, so the lines wait for it.
-    std::string measured;
-    SweptRange swept;
     for (double f = settings.startFrequency; f <= settings.stopFrequency;) {
         board.writeChipRegister(port, select, 0xF005, sweepNcoWord(f, settings.sampleRate));
         board.writeChipRegister(port, select, 0xF006, 0);
@@ -155,11 +179,7 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
             high = board.readBoardRegister(port, select, kMagnitudeRegister);
             low = board.readBoardRegister(port, select, kMagnitudeRegister);
         }
-        char line[64];
-        std::snprintf(line, sizeof line, "%12.10lg %12.10lg\n", f,
-                      sweepLevelDb(high * 65536u + low));
-        measured += line;
-        swept.last = f;
+        swept.points.push_back({f, sweepLevelDb(high * 65536u + low)});
 
         f += settings.stepSize;
         if (progress) progress->update(++done);
@@ -168,33 +188,38 @@ int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t s
             swept.stopped = f <= settings.stopFrequency;
             break;
         }
+        // A board that stopped answering makes every later step an error too.
+        if (failed()) break;
     }
     if (progress) progress->finish();
+    return failed() ? 1 : 0;
+}
 
-    writeCaptureHeader(file.stream(), sweepHeader(context, settings, swept));
-    std::fputs(measured.c_str(), file.stream());
-    if (!file.commit()) {
-        console.print("COULD NOT OPEN DATA FILE \n");
-        console.print("PRESS A KEY\n");
-        console.readKey();
+int writeSweepFiles(CaptureContext& context, const CommonConfig& common,
+                    const SweepSettings& settings, const SweepPoints& swept,
+                    const std::filesystem::path& file) {
+    AtomicTextFile out(file);
+    if (!out.open()) {
+        reportDataFileError(context.console);
         return 1;
     }
-    const std::filesystem::path picture =
-        std::filesystem::path(sweepPath).replace_extension(".png");
-    std::string error;
-    const std::optional<double> stoppedAfter =
-        swept.stopped ? std::optional<double>(swept.last) : std::nullopt;
-    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, stoppedAfter,
-                          error)) {
-        if (stoppedAfter)
-            console.print("Sweep stopped after %.10g Hz; plotted in %s \n", *stoppedAfter,
-                          picture.string().c_str());
-        else
-            console.print("Sweep plotted in %s \n", picture.string().c_str());
-    } else {
-        console.print("No sweep picture: %s \n", error.c_str());
+    return finishSweepFiles(context, common, settings, swept, out, file);
+}
+
+int runFrequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,
+                      const CommonConfig& common, const SweepSettings& settings) {
+    const std::filesystem::path sweepPath = context.directory.empty()
+                                                ? std::filesystem::path("sweep.imp")
+                                                : context.directory / "sweep.imp";
+    // Opened first: a folder that takes no file is told before the sweep.
+    AtomicTextFile file(sweepPath);
+    if (!file.open()) {
+        reportDataFileError(context.console);
+        return 1;
     }
-    return 0;
+    SweepPoints swept;
+    sweepLevels(context, port, select, common, settings, swept);
+    return finishSweepFiles(context, common, settings, swept, file, sweepPath);
 }
 
 void frequencySweep(CaptureContext& context, std::int16_t port, std::int16_t select,

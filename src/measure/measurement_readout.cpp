@@ -26,20 +26,12 @@ std::string rightAligned(const std::string& text, int width) {
 }
 
 std::string signedBinText(const SpectrumMeasurements& m) {
-    char text[48];
     if (!std::isfinite(m.peakBinDb)) return "---";
-    std::snprintf(text, sizeof text, "%+d: %.2f dB", signedBin(m.peakBin), m.peakBinDb);
-    return text;
+    return (signedBin(m.peakBin) < 0 ? "" : "+") + std::to_string(signedBin(m.peakBin)) + ": " +
+           figureText("%.2f dB", m.peakBinDb);
 }
 
 }  // namespace
-
-std::string figureText(const char* format, double value) {
-    if (!std::isfinite(value)) return "---";
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 double binNoiseBandwidth(double span) {
     return windowNoiseBandwidthBins() * span / kSpectrumLength;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/figure_text.h"
 #include "measure/power_state.h"
 #include "measure/block_measurements.h"
 #include "ui/console.h"
@@ -53,9 +54,6 @@ struct HeaderFigure {
     const char* definition;
 };
 std::vector<HeaderFigure> headerFigures(const ReadoutFigures& figures);
-
-// A value as printf writes it, or "---" for one that is not a finite number.
-std::string figureText(const char* format, double value);
 
 struct ReadoutCell {
     int column;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/atomic_file.h"
+#include "base/figure_text.h"
 #include "measure/plot_palette.h"
 #include "measure/power_transform.h"
 
@@ -70,11 +71,9 @@ int spectrumColumn(int bin) {
 std::vector<PlotText> plotHeaderTexts(const PlotHeaderFigures& figures) {
     std::vector<PlotText> texts;
     char line[128];
-    std::snprintf(line, sizeof line, "AGC Gain = %5.4lg", figures.agcGainDb);
-    texts.push_back({374, 14, line});
+    texts.push_back({374, 14, figureText("AGC Gain = %5.4lg", figures.agcGainDb)});
     texts.push_back({524, 14, figures.outputLabel});
-    std::snprintf(line, sizeof line, "Center Freq =%+-10.8g", -figures.ncoFrequency);
-    texts.push_back({5, 0, line});
+    texts.push_back({5, 0, figureText("Center Freq =%+-10.8g", -figures.ncoFrequency)});
     std::snprintf(line, sizeof line, "Span =%10.8g", figures.span);
     texts.push_back({197, 1, line});
     std::snprintf(line, sizeof line, "Bin NBW =%5.4lg (%5.4lg dB)", figures.binNbw,
@@ -180,6 +179,7 @@ void computeSpectrum(SpectrumState& state) {
                 ? measured
                 : kAverageWeight * measured + (1.0 - kAverageWeight) * state.measuredAveragePower[k];
         if (!(state.measuredPeakPower[k] >= measured)) state.measuredPeakPower[k] = measured;
+        if (!(state.peakPower[k] >= p)) state.peakPower[k] = p;
     }
     state.resetAverage = false;
     for (int k = 0; k < kSpectrumLength; ++k)
@@ -290,6 +290,7 @@ void resetSpectrum(SpectrumState& state) {
     state.showCurrent = true;
     state.resetAverage = true;
     state.peakDb.fill(-127.5);
+    state.peakPower.fill(0.0);
     state.averageDb.fill(-127.5);
     state.averagePower.fill(0.0);
     state.measuredPeakPower.fill(0.0);
@@ -299,6 +300,7 @@ void resetSpectrum(SpectrumState& state) {
 
 void resetPeakHold(SpectrumState& state) {
     state.peakDb.fill(-128.0);
+    state.peakPower.fill(0.0);
     state.measuredPeakPower.fill(0.0);
 }
 

@@ -24,6 +24,9 @@ struct SpectrumState {
     bool showCurrent = true;
     bool resetAverage = true;
     std::array<double, kSpectrumLength> peakDb{};
+    // The held maxima of currentPower, at full depth (peakDb stops at the
+    // picture's floor).
+    std::array<double, kSpectrumLength> peakPower{};
     std::array<double, kSpectrumLength> averagePower{};
     std::array<double, kSpectrumLength> averageDb{};
     // Samples of the block being collected, scaled to full scale 1.

@@ -13,6 +13,7 @@
 #include "measure/measurements_file.h"
 #include "measure/peak_marker.h"
 #include "measure/power_plot.h"
+#include "measure/spectrum_csv.h"
 #include "regcalc/channel_registers.h"
 #include "regcalc/register_files.h"
 #include "regcalc/signal_path.h"
@@ -227,11 +228,17 @@ class RunDisplay {
             // A save file that failed printed its message over the readout.
             if (s_.saveRequest)
                 readout_.invalidate();
-            else if (!writeMeasurementsFile(figures, savePath("measurements.txt"))) {
+            else if (!writeMeasurementsFile(figures, savePath("measurements.txt")) ||
+                     !writeSpectrumCsv(s_.spectrum, figures.centreFrequency, s_.span,
+                                       savePath("spectrum.csv"))) {
                 reportFileError(console);
                 s_.saveRequest = true;  // all three again from the next block
                 readout_.invalidate();
             }
+        }
+        if (devices_.frameMeasured) {
+            devices_.frameMeasured(figures);
+            return;
         }
         readout_.show(console, figures);
         console.present();
@@ -290,6 +297,7 @@ class RunDisplay {
 
     bool newFrame() {
         handlePlotKey(s_, devices_.console, plot_);
+        if (devices_.beforeFrame) devices_.beforeFrame(s_);
         if (s_.exitRequest || board_.boardErrorLatch()) return false;
         savingThisFrame_ = s_.saveRequest;
 

@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "board/board_access.h"
 #include "config/channel_config.h"
 #include "config/common_config.h"
+#include "measure/measurement_readout.h"
 #include "measure/run_display_state.h"
 #include "ui/console.h"
 #include "ui/plot_surface.h"
@@ -23,6 +25,12 @@ struct RunDisplayDevices {
     // Where a save request writes output.dat and spectrum.dat (current
     // directory when empty).
     std::filesystem::path directory;
+    // A run without an operator (a command, a remote client) sets both: the
+    // first is called before each frame's capture, to pick the output, ask
+    // for a save or end the run; the second gets each measured frame's
+    // figures, which then stay off the console.
+    std::function<void(RunDisplayState&)> beforeFrame = {};
+    std::function<void(const ReadoutFigures&)> frameMeasured = {};
 };
 
 // The configuration Run and Display works from.

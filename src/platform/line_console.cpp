@@ -131,7 +131,38 @@ void LineConsole::sleepMs(std::int16_t milliseconds) {
     }
 }
 
-void LineConsole::messageBox(std::string_view caption, std::string_view text, MessageIcon) {
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+void LineConsole::write(std::string_view text) {
+    grid_.write(text);
+    constexpr std::string_view kPressKey = "PRESS A KEY";
+    const auto at = text.find(kPressKey);
+    if (at == std::string_view::npos) {
+        // The last non-blank line of the text.
+        std::string_view rest = trimmed(text);
+        if (const auto end = rest.rfind('\n'); end != std::string_view::npos)
+            rest = trimmed(rest.substr(end + 1));
+        if (!rest.empty()) lastLine_ = rest;
+        return;
+    }
+    const std::string_view before = trimmed(text.substr(0, at));
+    const std::string message = before.empty() ? lastLine_ : std::string(before);
+    ++failures_;
+    lastLine_.clear();
+    std::fprintf(err_, "%s\n", message.empty() ? "PRESS A KEY" : message.c_str());
+    std::fflush(err_);
+}
+
+void LineConsole::messageBox(std::string_view caption, std::string_view text, MessageIcon icon) {
+    if (icon == MessageIcon::Error) ++failures_;
     flushScreen();
     std::fprintf(err_, "[%.*s] %.*s\n", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());

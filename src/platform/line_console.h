@@ -2,8 +2,9 @@
 // its changed rows are printed as plain text whenever input is read, so a
 // session reads like a log. Input comes line by line; every key wait,
 // message boxes included, takes one line (see keysForLine), while the poll
-// of long work for an abort key takes none. Message boxes
-// also go to the error stream as "[caption] text". End of input throws
+// of long work for an abort key takes none. Message boxes and the messages
+// that ask for a key also go to the error stream, message boxes as
+// "[caption] text", and failures are counted. End of input throws
 // ConsoleInputEnded. This makes the program scriptable:
 //   printf '10\n20\n' | qrx-eval
 #pragma once
@@ -38,7 +39,7 @@ class LineConsole : public Console {
     void moveCursor(int column, int row) override { grid_.moveCursor(column, row); }
     void setTextAttribute(std::uint8_t attribute) override { grid_.setAttribute(attribute); }
     void clearScreen() override { grid_.clear(); }
-    void write(std::string_view text) override { grid_.write(text); }
+    void write(std::string_view text) override;
     std::string readLine(int size) override;
     bool keyAvailable() override;
     // Only keys left from a line already taken as keys, never a script line;
@@ -53,6 +54,11 @@ class LineConsole : public Console {
     bool chooseFile(std::string& path, FileKind kind, bool forSaving) override;
     void setTitle(std::string_view title) override { title_ = title; }
     const std::string& title() const { return title_; }
+
+    // Operations that failed so far: error boxes and "PRESS A KEY"
+    // messages (a file not opened, registers not loaded). Each such message
+    // is also written to the error stream, so a script's log shows it.
+    int failures() const { return failures_; }
 
   private:
     // Next input line without its line end; empty optional at end of input.
@@ -73,6 +79,9 @@ class LineConsole : public Console {
     bool endOfInput_ = false;
     std::deque<int> pendingKeys_;
     std::string title_;
+    // The last line of text written, for the message a "PRESS A KEY" ends.
+    std::string lastLine_;
+    int failures_ = 0;
 };
 
 }  // namespace qrx

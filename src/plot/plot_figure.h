@@ -52,6 +52,16 @@ struct FrequencyUnit {
 };
 FrequencyUnit frequencyUnitFor(double lo, double hi);
 
+// A panel's horizontal axis as drawn: its ends in the units of its labels
+// (a frequency axis in Hz, kHz or MHz), and its label with that unit and
+// any power of ten the tick labels leave out.
+struct HorizontalAxis {
+    double lo = 0, hi = 1;
+    double unit = 1;  // values are divided by this
+    std::string label;
+};
+HorizontalAxis horizontalAxisOf(const PlotPanel& panel);
+
 // Colours of the curves, in the order curves are given; the first is the
 // one of the main curve (a measurement, or the cascade).
 struct PlotColour {

@@ -2,7 +2,9 @@
 
 #include <fftw3.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +72,15 @@ void tapResponse(const std::vector<double>& re, const std::vector<double>& im,
     }
 }
 
+// A sweep tunes the carrier to absolute frequencies; a predicted response
+// is against the offset from it.
+std::string levelsAxisLabel(const ResultFile& file) {
+    const std::string first = file.header.empty() ? std::string() : file.header.front();
+    if (first.rfind("% frequency sweep:", 0) == 0) return "NCO frequency";
+    if (first.rfind("% predicted response", 0) == 0) return "Input frequency offset";
+    return "Frequency";
+}
+
 }  // namespace
 
 std::optional<ResultFile> readResultFile(const std::string& path, std::string& error) {
@@ -98,6 +109,7 @@ std::optional<ResultFile> readResultFile(const std::string& path, std::string& e
             return std::nullopt;
         }
         if (i == 0) capture = line.rfind("% capture mode:", 0) == 0;
+        file.header.push_back(line);
         commented = commented && line.rfind('%', 0) == 0;
     }
     bool anySingle = false, allWithinUnit = true, increasing = true;
@@ -146,6 +158,34 @@ std::optional<ResultFile> readResultFile(const std::string& path, std::string& e
     return file;
 }
 
+std::vector<CapturedOutput> capturedOutputs(const ResultFile& file) {
+    static const std::string kRateLine = "% sample rate:";
+    std::vector<CapturedOutput> outputs;
+    for (const std::string& line : file.header) {
+        if (line.rfind(kRateLine, 0) != 0) continue;
+        std::istringstream entries(line.substr(kRateLine.size()));
+        for (std::string entry; std::getline(entries, entry, ',');) {
+            std::istringstream words(entry);
+            CapturedOutput output;
+            std::string word, unit;
+            if (!(words >> word)) continue;
+            if (std::isalpha(static_cast<unsigned char>(word[0]))) {
+                output.name = word;
+                if (!(words >> word)) word.clear();
+            }
+            char* end = nullptr;
+            const double rate = std::strtod(word.c_str(), &end);
+            if (end != word.c_str() && *end == '\0' && (words >> unit) && unit == "Hz" &&
+                std::isfinite(rate) && rate > 0)
+                output.sampleRate = rate;
+            outputs.push_back(output);
+        }
+        break;
+    }
+    if (outputs.empty()) outputs.emplace_back();
+    return outputs;
+}
+
 std::optional<PlotFigure> figureForFiles(const std::vector<ResultFile>& files, std::string& error) {
     if (files.empty()) {
         error = "no files to draw";
@@ -163,7 +203,7 @@ std::optional<PlotFigure> figureForFiles(const std::vector<ResultFile>& files, s
         case ResultKind::Levels: {
             PlotPanel panel;
             panel.title = "Level against frequency";
-            panel.xLabel = "Frequency offset";
+            panel.xLabel = levelsAxisLabel(files.front());
             panel.yLabel = "Level (dB)";
             panel.frequencyAxis = true;
             for (const auto& f : files)
@@ -177,25 +217,38 @@ std::optional<PlotFigure> figureForFiles(const std::vector<ResultFile>& files, s
             time.xLabel = "Sample";
             time.yLabel = "Fraction of full scale";
             spectrum.title = "Spectrum (Blackman window)";
-            spectrum.xLabel = "Frequency (fraction of the sample rate)";
             spectrum.yLabel = "Level (dB)";
-            spectrum.yMin = -160;
-            spectrum.yMax = 10;
+            // In Hz when every output's rate is known; overlaid captures of
+            // other rates then still line up.
+            bool allRatesKnown = true;
+            for (const auto& f : files)
+                for (const CapturedOutput& o : capturedOutputs(f))
+                    allRatesKnown = allRatesKnown && o.sampleRate > 0;
+            spectrum.frequencyAxis = allRatesKnown;
+            spectrum.xLabel =
+                allRatesKnown ? "Frequency offset" : "Frequency (fraction of the sample rate)";
             for (const auto& f : files) {
-                std::vector<double> index, i, q;
-                std::vector<std::complex<double>> x;
-                for (std::size_t k = 0; k < f.first.size(); ++k) {
-                    index.push_back(static_cast<double>(k));
-                    i.push_back(f.first[k] / kCaptureFullScale);
-                    q.push_back(f.second[k] / kCaptureFullScale);
-                    x.emplace_back(i.back(), q.back());
+                const std::vector<CapturedOutput> outputs = capturedOutputs(f);
+                const std::size_t turns = outputs.size();
+                for (std::size_t n = 0; n < turns; ++n) {
+                    std::vector<double> index, i, q;
+                    std::vector<std::complex<double>> x;
+                    for (std::size_t k = n; k < f.first.size(); k += turns) {
+                        index.push_back(static_cast<double>(index.size()));
+                        i.push_back(f.first[k] / kCaptureFullScale);
+                        q.push_back(f.second[k] / kCaptureFullScale);
+                        x.emplace_back(i.back(), q.back());
+                    }
+                    std::string name = nameOf(f.path);
+                    if (!outputs[n].name.empty()) name += " " + outputs[n].name;
+                    time.curves.push_back({name + " I", index, i, false, false});
+                    time.curves.push_back({name + " Q", index, q, true, false});
+                    std::vector<double> bins, levels;
+                    spectrumOf(x, bins, levels);
+                    if (allRatesKnown)
+                        for (double& b : bins) b *= outputs[n].sampleRate;
+                    spectrum.curves.push_back({name, bins, levels, false, false});
                 }
-                const std::string name = nameOf(f.path);
-                time.curves.push_back({name + " I", index, i, false, false});
-                time.curves.push_back({name + " Q", index, q, true, false});
-                std::vector<double> bins, levels;
-                spectrumOf(x, bins, levels);
-                spectrum.curves.push_back({name, bins, levels, false, false});
             }
             figure.panels.push_back(std::move(time));
             figure.panels.push_back(std::move(spectrum));

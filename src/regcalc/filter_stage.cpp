@@ -79,6 +79,16 @@ void storeTaps(const CoefficientFile& file, const FilterStage& stage, Coefficien
 
 }  // namespace
 
+std::string filterSourceName(std::int16_t source, const std::string& coefFilePath) {
+    if (source == kSourceImported) {
+        const std::size_t slash = coefFilePath.find_last_of('/');
+        return slash == std::string::npos ? coefFilePath : coefFilePath.substr(slash + 1);
+    }
+    if (source >= 1 && source <= static_cast<std::int16_t>(std::size(kRomHalfbands)))
+        return "HB" + std::to_string(source);
+    return "bypass";
+}
+
 std::uint32_t quantizeCoefficient(double x) {
     return wrapToU32(truncToInt64(x * 2147483648.0)) & 0xFFFFFC00u;
 }

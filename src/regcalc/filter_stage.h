@@ -43,6 +43,11 @@ using CoefficientImage = std::array<std::uint32_t, kCoefficientWords>;
 inline constexpr std::int16_t kSourceImported = 0;
 inline constexpr std::int16_t kSourceBypass = 6;
 
+// What a FIR stage filters with, in a few characters: "HB1" to "HB5" for the
+// ROM halfbands, the coefficient file's name without folder or extension,
+// "bypass".
+std::string filterSourceName(std::int16_t source, const std::string& coefFilePath);
+
 // Left-aligned 22-bit two's complement word of a coefficient in [-1, 1).
 std::uint32_t quantizeCoefficient(double x);
 

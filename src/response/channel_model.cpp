@@ -133,27 +133,37 @@ void fillTaps(const ChannelRegisterImage& image, const Instruction& in, Response
     }
 }
 
-std::string stageName(const Instruction& in, int engine, int ownChannel) {
-    std::string name;
-    const bool halfbandForm = (in.opcode == 2 || in.opcode == 4) && in.fold == 2;
-    switch (in.opcode) {
-        case 8:
-            name = "resampler";
-            break;
-        case 9:
-            name = "interpolating halfband " + std::to_string(in.taps) + " taps";
-            break;
-        case 32:
-            name = "complex FIR " + std::to_string(in.taps) + " taps";
-            break;
-        default:
-            name = std::string(halfbandForm ? "halfband " : "FIR ") + std::to_string(in.taps) +
-                   " taps";
-            break;
+// "FIR1 HB5 (23 taps, /2)": the stage's place and filter where the chain is
+// known, else what the instruction does; then its taps, its decimation and
+// the engine it runs on when that is another channel's.
+std::string stageName(const Instruction& in, const std::string& place, int engine,
+                      int ownChannel) {
+    std::string name = place;
+    if (name.empty()) {
+        const bool halfbandForm = (in.opcode == 2 || in.opcode == 4) && in.fold == 2;
+        switch (in.opcode) {
+            case 8:
+                name = "resampler";
+                break;
+            case 9:
+                name = "interpolating halfband";
+                break;
+            case 32:
+                name = "complex FIR";
+                break;
+            default:
+                name = halfbandForm ? "halfband" : "FIR";
+                break;
+        }
     }
+    std::vector<std::string> details;
+    if (in.opcode != 8) details.push_back(std::to_string(in.taps) + " taps");
     if (in.opcode != 8 && in.opcode != 9 && in.decimation > 1)
-        name += " /" + std::to_string(in.decimation);
-    if (engine != ownChannel) name += " (engine " + std::to_string(engine) + ")";
+        details.push_back("/" + std::to_string(in.decimation));
+    if (engine != ownChannel) details.push_back("engine " + std::to_string(engine));
+    for (std::size_t k = 0; k < details.size(); ++k)
+        name += (k == 0 ? " (" : ", ") + details[k];
+    if (!details.empty()) name += ")";
     return name;
 }
 
@@ -264,8 +274,8 @@ void addFrontEnd(const ResponseInputs& in, int source, ChannelModel& model) {
     cic.inputRate = rate;
     if (cic.cicOrder == 0) cic.cicDecimation = 1;
     cic.outputRate = cic.cicStepRate / cic.cicDecimation;
-    cic.name =
-        "CIC order " + std::to_string(cic.cicOrder) + " /" + std::to_string(cic.cicDecimation);
+    cic.name = "CIC (order " + std::to_string(cic.cicOrder) + ", /" +
+               std::to_string(cic.cicDecimation) + ")";
     model.stages.push_back(cic);
     model.outputRate = cic.outputRate;
 }
@@ -276,12 +286,15 @@ int addEngine(const ResponseInputs& in, int engine, int channel, ChannelModel& m
     const ChannelRegisterImage& image = in.images[engine];
     int destination = -1;
     double rate = model.outputRate;
+    const std::vector<std::string>& places = in.stagePlaces[engine];
+    std::size_t stageCount = 0;
     for (int j = 0; j < kInstructionWords / 4; ++j) {
         const Instruction ins = decode(image.instructions, j);
         if (ins.opcode == 0 && ins.entry == 0x107) break;
         if (!isStage(ins.opcode)) continue;
+        const std::size_t k = stageCount++;
         ResponseStage st;
-        st.name = stageName(ins, engine, channel);
+        st.name = stageName(ins, k < places.size() ? places[k] : std::string(), engine, channel);
         st.inputRate = rate;
         fillTaps(image, ins, st);
         switch (ins.opcode) {
@@ -326,6 +339,37 @@ double minimumOutputGain(std::uint32_t reg17) {
     return std::ldexp((4096.0 + code_m) / 4096.0, static_cast<int>(code_e));
 }
 
+// The places of the stages a basic chain compiled, in program order.
+std::vector<std::string> stagePlaces(const ChannelConfig& config, const FilterChain& chain) {
+    const std::int16_t sources[3] = {config.fir1Source, config.fir2Source, config.fir3Source};
+    const std::string* files[3] = {&config.fir1CoefFile, &config.fir2CoefFile,
+                                   &config.fir3CoefFile};
+    std::vector<std::string> places;
+    for (int i = 0; i < kStageCount; ++i) {
+        if (!chain.compiled[i]) continue;
+        switch (i) {
+            case StageFir1:
+            case StageFir2:
+            case StageFir3: {
+                // A chain whose stages are all bypassed runs FIR1 on the
+                // unit impulse at ROM address 0, whatever its source says.
+                const std::int16_t source =
+                    chain.stages[i].coefAddress == 0 ? kSourceBypass : sources[i - StageFir1];
+                places.push_back("FIR" + std::to_string(i - StageFir1 + 1) + " " +
+                                 filterSourceName(source, *files[i - StageFir1]));
+                break;
+            }
+            case StageResampler:
+                places.push_back("resampler");
+                break;
+            default:
+                places.push_back("IHB" + std::to_string(i - StageIhb1 + 1));
+                break;
+        }
+    }
+    return places;
+}
+
 }  // namespace
 
 ResponseInputs responseInputs(const SetComputation& set) {
@@ -335,6 +379,8 @@ ResponseInputs responseInputs(const SetComputation& set) {
         in.images[n] = set.channel[n].image;
         in.hasImage[n] = set.channel[n].hasImage;
         in.sampleRates[n] = set.channels[n].sampleRate;
+        if (set.channel[n].hasImage && set.channel[n].basicChain)
+            in.stagePlaces[n] = stagePlaces(set.channels[n], set.channel[n].chain);
     }
     in.commonRegisters = set.commonRegisters;
     in.inputClockRate = set.common.inputClockRate;

@@ -26,6 +26,10 @@ struct ResponseInputs {
     std::array<std::uint32_t, kCommonRegisters> commonRegisters{};
     std::array<double, kChannelCount> sampleRates{};  // gated input rate, Hz
     double inputClockRate = 0;                        // Hz, the rate of interpolated input
+    // The place in its channel's chain and the filter of each stage an
+    // engine's program runs, in program order ("FIR1 HB5", "IHB2"); empty
+    // for an imported program, whose stages are named by what they do.
+    std::array<std::vector<std::string>, kChannelCount> stagePlaces{};
 };
 
 ResponseInputs responseInputs(const SetComputation& set);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/manual_reset_event.h"
@@ -40,6 +41,10 @@ class PlotSurface {
     // Repaints the whole window from the back buffer (no erase first).
     virtual void requestRepaint() = 0;
     virtual void setTitle(std::string_view title) = 0;
+    // What the operator must be told about where the window is drawn, once,
+    // after it was first shown (a file in place of a window); empty when
+    // there is nothing to tell.
+    virtual std::string takeShownNote() { return {}; }
 
     // Last key pressed in the window (0 = none). The window overwrites it on
     // every key; the console thread sets it back to 0 after reading it.

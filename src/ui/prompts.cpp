@@ -1,8 +1,5 @@
 #include "ui/prompts.h"
 
-#include <locale.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,60 +33,6 @@ std::optional<std::int16_t> scanShortSaturated(std::string_view text) {
     return static_cast<std::int16_t>(
         std::clamp<std::int32_t>(*value, std::numeric_limits<std::int16_t>::min(),
                                  std::numeric_limits<std::int16_t>::max()));
-}
-
-bool onlySpace(std::string_view text) {
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-// The multiplier of an SI prefix (k, M, G) and/or "Hz" after a number, with
-// blanks allowed before them; nothing when the rest is anything else.
-std::optional<double> unitMultiplier(std::string_view rest) {
-    std::size_t i = 0;
-    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
-    double multiplier = 1.0;
-    if (i < rest.size()) {
-        switch (rest[i]) {
-            case 'k':
-            case 'K':
-                multiplier = 1e3;
-                ++i;
-                break;
-            case 'M':
-                multiplier = 1e6;
-                ++i;
-                break;
-            case 'G':
-                multiplier = 1e9;
-                ++i;
-                break;
-            default:
-                break;
-        }
-    }
-    rest.remove_prefix(i);
-    if (rest.size() >= 2 && (rest[0] == 'H' || rest[0] == 'h') &&
-        (rest[1] == 'z' || rest[1] == 'Z'))
-        rest.remove_prefix(2);
-    if (!onlySpace(rest)) return std::nullopt;
-    return multiplier;
-}
-
-// A number and the text after it; no number leaves the whole text.
-struct RealPrefix {
-    std::optional<double> value;
-    std::string_view rest;
-};
-
-RealPrefix scanRealPrefix(std::string_view text) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    std::string copy(text);
-    char* end = nullptr;
-    double value = strtod_l(copy.c_str(), &end, cLocale);
-    if (end == copy.c_str()) return {std::nullopt, text};
-    return {value, text.substr(static_cast<std::size_t>(end - copy.c_str()))};
 }
 
 void reportEntryKept(Console& console, std::string_view entry) {
@@ -150,18 +93,6 @@ std::optional<std::int16_t> scanSelection(std::string_view text) {
         *value > std::numeric_limits<std::int16_t>::max())
         return std::nullopt;
     return static_cast<std::int16_t>(*value);
-}
-
-std::optional<double> scanReal(std::string_view text) {
-    return scanRealPrefix(text).value;
-}
-
-std::optional<double> scanRealWithUnit(std::string_view text) {
-    RealPrefix number = scanRealPrefix(text);
-    if (!number.value) return std::nullopt;
-    auto multiplier = unitMultiplier(number.rest);
-    if (!multiplier) return std::nullopt;
-    return *number.value * *multiplier;
 }
 
 void promptReal(Console& console, double& field, double lower, double upper) {

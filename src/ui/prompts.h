@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/real_with_unit.h"
 #include "ui/console.h"
 
 namespace qrx {
@@ -39,11 +40,5 @@ std::optional<std::int16_t> scanShort(std::string_view text);
 // so that a selection past the menu's numbers is refused rather than taken
 // by its low 16 bits (65556 is not 20).
 std::optional<std::int16_t> scanSelection(std::string_view text);
-// scanf "%lg", independent of the process locale.
-std::optional<double> scanReal(std::string_view text);
-// A real as typed at a value prompt: a number, optionally followed by an SI
-// prefix k, M or G and/or "Hz" ("65 MHz", "5M", "2.5kHz"), blanks around
-// them allowed. Anything else after the number makes it no entry at all.
-std::optional<double> scanRealWithUnit(std::string_view text);
 
 }  // namespace qrx

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -39,8 +40,6 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         {"--version", "", 0, "qrx-eval 1.21\n", ""},
         // A display that cannot be reached: no window, no program.
         {"--board=sim", "20\n", 1, "", "qrx-eval: cannot open the plot window:", "DISPLAY=:4097"},
-        // Without a display the plot goes to a picture file instead.
-        {"--board=sim", "20\n", 0, "", "the plot window is drawn into /"},
     };
     for (const auto& c : cases) {
         ProgramRun r = run(c.args, c.input, c.env);
@@ -48,6 +47,30 @@ TEST_F(EndToEndLineMode, ScriptedSessionsAndTheirExitStatus) {
         EXPECT_NE(r.out.find(c.inOut), std::string::npos) << r.out;
         EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
     }
+}
+
+// Without a display the plot window goes to a picture file, named once the
+// window is first drawn (on the main menu after Run and Display), not in a
+// session that draws nothing.
+TEST_F(EndToEndLineMode, PicturePathNamedOnlyOnceAPlotIsDrawn) {
+    const std::string note = "No display: the plot window is drawn into " +
+                             (dir_ / "qrx-plot.png").string();
+    ProgramRun quiet = run("--board=sim", "20\n");
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ((quiet.out + quiet.err).find("drawn into"), std::string::npos)
+        << quiet.out << quiet.err;
+
+    // A slow clock keeps the simulated chip's work small. Compute, program,
+    // Run and Display for a frame, back, then Exit.
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ProgramRun drawn = run("--board=sim --sim-time=virtual", "10\n\n12\n\n13\n\n\n9\n20\n");
+    EXPECT_EQ(drawn.status, 0) << drawn.err;
+    const std::size_t at = drawn.out.find(note);
+    ASSERT_NE(at, std::string::npos) << drawn.out;
+    EXPECT_EQ(drawn.out.find(note, at + 1), std::string::npos) << "named twice";
+    EXPECT_LT(drawn.out.find("MEASUREMENTS"), at) << "named before Run and Display";
+    EXPECT_EQ(drawn.err.find("drawn into"), std::string::npos) << drawn.err;
+    EXPECT_TRUE(fs::exists(dir_ / "qrx-plot.png"));
 }
 
 TEST_F(EndToEndLineMode, SimulatorFaultsThatCannotWorkAreRefusedAtStart) {
@@ -113,16 +136,18 @@ TEST_F(EndToEndLineMode, HostileInputFilesAreRefusedByName) {
         int status;
         std::string inOut, inErr;
     };
+    // A file that could not be opened is a failed operation: the run reaches
+    // Exit but ends with status 1.
     const Case cases[] = {
-        {"BitstreamFifo", "a009.bit", fifo, "--board=sim SET", "17\n\n\n20\n", 0, "",
+        {"BitstreamFifo", "a009.bit", fifo, "--board=sim SET", "17\n\n\n20\n", 1, "",
          "Unable to open FPGA bitstream: " + bitstream},
-        {"BitstreamDevZero", "a009.bit", zero, "--board=sim SET", "17\n\n\n20\n", 0, "",
+        {"BitstreamDevZero", "a009.bit", zero, "--board=sim SET", "17\n\n\n20\n", 1, "",
          "Unable to open FPGA bitstream: " + bitstream},
         {"ComputeChannelFifo", "SET.0", fifo, "compute SET", "", 1, "",
          "COULD NOT OPEN FILE SET.0 "},
         {"ComputeChannelUrandom", "SET.1", urandom, "compute SET", "", 1, "",
          "COULD NOT OPEN FILE SET.1 "},
-        {"StartChannelDevZero", "SET.0", zero, "--board=sim SET", "\n20\n", 0,
+        {"StartChannelDevZero", "SET.0", zero, "--board=sim SET", "\n20\n", 1,
          "COULD NOT OPEN FILE SET.0--LOADING DEFAULTS", ""},
         {"ProgramCommonFifo", "SET.top", fifo, "--board=sim program SET", "", 1, "",
          "qrx-eval program: cannot read SET.top: not a regular file"},
@@ -214,6 +239,71 @@ TEST_F(EndToEndLineMode, AStoppedSweepSaysTheRangeItSwept) {
     EXPECT_NE(fileText("sweep.imp").find("0 Hz to 50000 Hz in steps of 10000 Hz\n"),
               std::string::npos)
         << fileText("sweep.imp");
+}
+
+// S in Run and Display also writes spectrum.csv: the same block as
+// spectrum.dat, in ascending frequency with absolute and offset frequencies,
+// and levels below the picture's floor kept.
+TEST_F(EndToEndLineMode, SaveWritesASpectrumThatOtherToolsRead) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ProgramRun r = run("--board=sim --sim-time=virtual", "10\n\n12\n\n13\n\n\ns\n9\n20\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream dat(fileText("spectrum.dat"));
+    std::istringstream csv(fileText("spectrum.csv"));
+    std::string line;
+    ASSERT_TRUE(std::getline(dat, line));
+    ASSERT_TRUE(std::getline(csv, line));
+    EXPECT_EQ(line, "frequency_hz,offset_hz,current_dbfs,peak_dbfs,average_dbfs");
+    std::vector<double> datCurrent;
+    for (double current, peak, average; dat >> current >> peak >> average;)
+        datCurrent.push_back(current);
+    ASSERT_EQ(datCurrent.size(), 256u);
+    struct Row {
+        double frequency, offset, current;
+    };
+    std::vector<Row> rows;
+    while (std::getline(csv, line)) {
+        Row row{};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &row.frequency, &row.offset,
+                              &row.current),
+                  3)
+            << line;
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 256u);
+    const double binWidth = (rows[255].offset - rows[0].offset) / 255;
+    ASSERT_GT(binWidth, 0);
+    bool belowFloor = false;
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rows[i].offset, (i - 128) * binWidth, 0.01);
+        EXPECT_NEAR(rows[i].frequency - rows[i].offset, rows[128].frequency, 0.01);
+        // spectrum.dat is in transform order (bin 0 at the centre), its power
+        // raised by the floor that stops the picture near -127 dB.
+        const double shown = datCurrent[(i + 128) % 256];
+        EXPECT_NEAR(10 * std::log10(std::pow(10.0, rows[i].current / 10) + 1.995e-13), shown,
+                    1e-5)
+            << rows[i].current;
+        belowFloor = belowFloor || rows[i].current < -128;
+    }
+    EXPECT_TRUE(belowFloor) << "a quiet bin of a 1 MHz clock is far below the picture";
+}
+
+// The simulated board answers as the USB board the set names: a set on
+// USB board 2 is programmed as it is.
+TEST_F(EndToEndLineMode, TheSimulatedBoardAnswersAsTheSetsUsbBoard) {
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    ASSERT_EQ(run("--board=sim", "9\nusb2\n20\n").status, 0);
+    std::ifstream in(dir_ / "usb2.top");
+    std::string top;
+    for (std::string line; std::getline(in, line);)
+        top += (line.rfind(" 51 ", 0) == 0 ? std::string(" 51 -2") : line) + "\n";
+    in.close();
+    std::ofstream(dir_ / "usb2.top") << top;
+    ASSERT_EQ(run("--board=sim compute usb2", "").status, 0);
+    ProgramRun r = run("--board=sim --sim-time=virtual program usb2", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("USB interface board not found"), std::string::npos) << r.err;
 }
 
 // A signal file with more tones than any bench has would make every

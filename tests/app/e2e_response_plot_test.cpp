@@ -19,6 +19,7 @@
 #include "config/common_file.h"
 #include "plot/plot_figure.h"
 #include "ui/memory_console.h"
+#include "../plot/png_pixels.h"
 
 namespace qrx {
 namespace {
@@ -91,31 +92,29 @@ TEST_F(ResponseAndPlot, ResponseFilesAndThePassbandInThePicture) {
     ASSERT_EQ(levels.size(), 1626u);  // 0 to 16.25 MHz in steps of 10 kHz
     EXPECT_NEAR(levels[0].second, -2.80, 0.01);
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    const std::string png = (dir_ / "rx.3.resp.png").string();
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
-    image.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-    const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
+    const test::RgbPicture picture = test::readRgbPng((dir_ / "rx.3.resp.png").string());
+    ASSERT_FALSE(picture.empty());
+    // The axes as drawn: narrower than the picture's share when the legend
+    // stands beside them.
+    const auto frames = test::outlinedBoxes(picture, picture.width / 2, picture.width);
+    ASSERT_EQ(frames.size(), 1u);
+    const test::PixelBox& box = frames[0];
 
     double lowest = 0;
     for (const auto& [f, level] : levels) lowest = std::min(lowest, level);
     const double yMin = std::max(-160.0, lowest - 5), yMax = 10;
     const double fMax = levels.back().first;
-    const PlotViewport& v = kPanelViewport;
     const PlotColour cascade = curveColour(0);
     auto isCascade = [&](int x, int y) {
-        const std::uint8_t* p = &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+        const std::uint8_t* p = picture.at(x, y);
         return std::abs(p[0] - cascade.r) < 50 && std::abs(p[1] - cascade.g) < 50 &&
                std::abs(p[2] - cascade.b) < 50;
     };
     for (const int index : {20, 40}) {  // 200 and 400 kHz
         const auto [f, level] = levels[index];
-        const int x = static_cast<int>(width * (v.left + (v.right - v.left) * f / fMax) + 0.5);
+        const int x = static_cast<int>(box.left + (box.right - box.left) * f / fMax + 0.5);
         const int y = static_cast<int>(
-            height * (1 - (v.bottom + (v.top - v.bottom) * (level - yMin) / (yMax - yMin))) + 0.5);
+            box.bottom - (box.bottom - box.top) * (level - yMin) / (yMax - yMin) + 0.5);
         bool found = false;
         for (int dy = -3; dy <= 3; ++dy) found = found || isCascade(x, y + dy);
         EXPECT_TRUE(found) << f << " Hz at " << x << "," << y;

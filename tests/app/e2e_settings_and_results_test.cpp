@@ -163,21 +163,22 @@ TEST_F(SettingsAndResults, StaleRegisterFilesAreNotProgrammedWithoutAsking) {
     EXPECT_TRUE(contains(r.out, "were not computed from the configuration now set up")) << r.out;
     EXPECT_FALSE(contains(r.err, boardError)) << r.err;
     EXPECT_EQ(read("st.r0"), before);
-    // Enter computes first, then programs (the board's error box takes a line).
+    // Enter computes first, then programs (the board's error box takes a
+    // line); the board's failure makes the run end with status 1.
     r = run(noBoard + "st", "12\n\n\n20\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_NE(read("st.r0"), before);
     EXPECT_TRUE(contains(r.err, boardError)) << r.err;
     // Computed from what is set up now: the next Program asks nothing.
     r = run(noBoard + "st", "12\n\n20\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(contains(r.out, "were not computed")) << r.out;
 
     // An edit in the menus after computing counts as well; N programs the
     // files as they are.
     const std::string computed = read("st.r0");
     r = run(noBoard + "st", "3\n1\n8\n3000\n0\n0\n12\nn\n\n20\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.out, "were not computed from the configuration now set up")) << r.out;
     EXPECT_TRUE(contains(r.err, boardError)) << r.err;
     EXPECT_EQ(read("st.r0"), computed);

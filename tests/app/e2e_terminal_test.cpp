@@ -401,15 +401,15 @@ TEST_F(EndToEndSmallTerminal, SaysSoThenRedrawsOnResize) {
 }
 
 // Problems found while starting are shown over the first screen, not left
-// on stderr behind the menus; the picture file's path goes on the main
-// menu's status row.
+// on stderr behind the menus; the picture file of the plot window is not
+// named before anything is drawn into it.
 class EndToEndStartUpWarnings : public EndToEndTerminal {
   protected:
     EndToEndStartUpWarnings() { args_ = "--board=sim --sim-time=virtual --sim-signal=bad.ini"; }
     void beforeStart() override { std::ofstream(dir_ / "bad.ini") << "not a setting\n"; }
 };
 
-TEST_F(EndToEndStartUpWarnings, ShownInABoxThenThePicturePathOnTheFirstMenu) {
+TEST_F(EndToEndStartUpWarnings, ShownInABoxThenAMenuWithoutThePicturePath) {
     size_t at = stream_->waitFor({"Press Enter", "qrx-exit="}, 0);
     ASSERT_NE(at, std::string::npos) << stream_->seen();
     // The box wraps its text: the phrases looked for stay within a line.
@@ -419,14 +419,12 @@ TEST_F(EndToEndStartUpWarnings, ShownInABoxThenThePicturePathOnTheFirstMenu) {
     EXPECT_NE(pane.find("default input signals"), std::string::npos) << pane;
 
     tmux("send-keys -t e2e Enter");
-    const std::string note =
-        "No display: the plot window is drawn into " + dir_.string() + "/qrx-plot.png";
     std::vector<std::string> rows = screenWhen([&](const std::vector<std::string>& r) {
         return r.size() >= 25 && r[3].find("MAIN MENU") != std::string::npos &&
-               r[23].rfind(note, 0) == 0;
+               r[22].find("ENTER SELECTION") != std::string::npos;
     });
     ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
-    EXPECT_EQ(rows[23].rfind(note, 0), 0u) << rows[23];
+    for (const std::string& row : rows) EXPECT_EQ(row.find("No display"), std::string::npos) << row;
 
     tmux("send-keys -t e2e 20 Enter");
     std::string status, modes;

@@ -44,6 +44,10 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
         {{"--version", "--bogus"}, A::Version, BoardChoice::Hardware, ""},
         {{"rx1", "--help"}, A::Help, BoardChoice::Hardware, ""},
         {{"--list-boards", "rx1"}, A::ListBoards, BoardChoice::Hardware, ""},
+        {{"--board=sim", "capture", "rx1", "--groups", "64"}, A::Capture, BoardChoice::Simulated,
+         "rx1"},
+        {{"sweep", "--stop", "150k", "rx1"}, A::Sweep, BoardChoice::Hardware, "rx1"},
+        {{"measure", "--json", "rx1.top"}, A::Measure, BoardChoice::Hardware, "rx1.top"},
     };
     for (const auto& c : cases) {
         Parsed p = parse(c.args);
@@ -60,6 +64,46 @@ TEST(CommandLine, StaleOkOnlyForProgram) {
     ASSERT_EQ(p.error, "");
     EXPECT_TRUE(p.cl.staleOk);
     EXPECT_EQ(p.cl.action, CommandLine::Action::Program);
+}
+
+TEST(CommandLine, BoardSubcommandOptions) {
+    Parsed p = parse({"sweep", "rx1", "--start", "10.7MHz", "--stop=65 MHz", "--step", "150k",
+                      "--word", "0x8001", "-o", "s.imp"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.cl.sweep.set, "rx1");
+    EXPECT_DOUBLE_EQ(p.cl.sweep.start.value_or(0), 10.7e6);
+    EXPECT_DOUBLE_EQ(p.cl.sweep.stop.value_or(0), 65e6);
+    EXPECT_DOUBLE_EQ(p.cl.sweep.step.value_or(0), 150e3);
+    EXPECT_EQ(p.cl.sweep.word.value_or(0), 0x8001);
+    EXPECT_EQ(p.cl.sweep.file, "s.imp");
+    EXPECT_FALSE(p.cl.sweep.staleOk);
+    // Unset figures come from the set.
+    EXPECT_FALSE(parse({"sweep", "rx1"}).cl.sweep.start.has_value());
+
+    p = parse({"--stale-ok", "capture", "--groups=64", "rx1", "-o", "c.imp"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.cl.capture.groups, 64);
+    EXPECT_EQ(p.cl.capture.file, "c.imp");
+    EXPECT_TRUE(p.cl.capture.staleOk);
+    EXPECT_EQ(parse({"capture", "rx1"}).cl.capture.groups, 4096);
+
+    p = parse({"measure", "rx1", "--output", "b", "--frames", "3", "--json", "--save",
+               "--stale-ok"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.cl.measure.output, 1);
+    EXPECT_EQ(p.cl.measure.frames, 3);
+    EXPECT_TRUE(p.cl.measure.json);
+    EXPECT_TRUE(p.cl.measure.save);
+    EXPECT_TRUE(p.cl.measure.staleOk);
+    const MeasureCommand defaults = parse({"measure", "rx1"}).cl.measure;
+    EXPECT_EQ(defaults.output, 3);
+    EXPECT_EQ(defaults.frames, 10);
+    EXPECT_FALSE(defaults.json || defaults.save);
+
+    // The response grid takes the same units.
+    p = parse({"response", "rx1", "--stop", "150k"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_DOUBLE_EQ(p.cl.response.stop.value_or(0), 150e3);
 }
 
 TEST(CommandLine, SimulatorOptions) {
@@ -93,8 +137,30 @@ TEST(CommandLine, BadUsageIsExplained) {
         {{"program", "a", "b"}, "program takes exactly one SET"},
         {{"make-sim-bitstream"}, "make-sim-bitstream takes exactly one FILE"},
         {{"rx1", "rx2"}, "more than one configuration set given"},
-        {{"--stale-ok", "compute", "rx1"}, "--stale-ok goes with program"},
-        {{"--stale-ok", "rx1"}, "--stale-ok goes with program"},
+        {{"--stale-ok", "compute", "rx1"}, "--stale-ok goes with program, capture, sweep and measure"},
+        {{"capture"}, "capture takes exactly one SET"},
+        {{"measure", "a", "b"}, "measure takes exactly one SET"},
+        {{"capture", "s", "--groups", "0"},
+         "--groups takes a number of sample groups from 1 to 262144, not \"0\""},
+        {{"capture", "s", "--groups", "262145"},
+         "--groups takes a number of sample groups from 1 to 262144, not \"262145\""},
+        {{"capture", "s", "--bogus"}, "unknown capture option --bogus"},
+        {{"capture", "s", "-o"}, "-o needs a value"},
+        {{"sweep", "s", "--stop", "150x"},
+         "--stop takes a frequency such as 150k or 10.7MHz, not \"150x\""},
+        {{"sweep", "s", "--start", "inf"},
+         "--start takes a frequency such as 150k or 10.7MHz, not \"inf\""},
+        {{"sweep", "s", "--step", "0"}, "--step must be above 0 Hz"},
+        {{"sweep", "s", "--start", "2M", "--stop", "1M"}, "--stop must not be below --start"},
+        {{"sweep", "s", "--word", "0x10000"},
+         "--word takes a 16-bit word such as 0x4000, not \"0x10000\""},
+        {{"measure", "s", "--output", "E"}, "--output takes A, B, C or D, not \"E\""},
+        {{"measure", "s", "--frames", "x"}, "--frames takes a number from 1 to 100000, not \"x\""},
+        {{"response", "s", "--stop", "1 parsec"},
+         "--stop takes a frequency such as 150k or 10.7MHz, not \"1 parsec\""},
+        {{"--sim-cold", "capture", "s"}, "the --sim-... options need --board=sim"},
+        {{"--stale-ok", "response", "rx1"}, "--stale-ok goes with program, capture, sweep and measure"},
+        {{"--stale-ok", "rx1"}, "--stale-ok goes with program, capture, sweep and measure"},
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
 }

@@ -12,6 +12,7 @@
 #include "config/config_file_support.h"
 #include "config/temp_dir.h"
 #include "ui/memory_console.h"
+#include "ui/memory_plot_surface.h"
 
 namespace qrx {
 namespace {
@@ -79,7 +80,7 @@ TEST(MainMenuTest, InvalidSelectionsRedrawUntilAValidOne) {
         {{"17"}, 17},
         {{" 0x0c"}, 12},  // converted as "%hi" converts
         {{"7 and more"}, 7},
-        {{"65537"}, 1},  // the low 16 bits
+        {{"65537", "5"}, 5},  // outside 16 bits: refused, not wrapped
     };
     for (const Case& k : cases) {
         MemoryConsole console;
@@ -215,6 +216,32 @@ TEST_F(MainLoopTest, StartUpNoteFollowsTheNewSetsNote) {
                      ConsoleInputEnded);
         EXPECT_EQ(script.text(1, Console::kRows - 1, static_cast<int>(std::strlen(c.row))), c.row);
     }
+}
+
+// A note the plot window gives after a command goes on the next main menu's
+// status row, not before.
+TEST_F(MainLoopTest, PlotWindowNoteOnTheMenuAfterTheCommand) {
+    struct NotingPlot : MemoryPlotSurface {
+        int calls = 0;
+        std::string takeShownNote() override {
+            return ++calls == 2 ? "No display: picture.png" : std::string();
+        }
+    } plot;
+    devices.plot = &plot;
+    const std::string note = "No display: picture.png";
+    MemoryConsole script;
+    std::vector<std::string> rows;
+    auto record = [&] {
+        rows.push_back(script.text(1, Console::kRows - 1, static_cast<int>(note.size())));
+    };
+    // The main menu, Copy Channel (the command after which the note comes),
+    // the main menu again.
+    script.addAction(record).addLine("7").addAction(record).addLine("");
+    script.addAction(record).addLine("20");
+    EXPECT_EQ(mainLoop(script, devices, ""), 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0], note);
+    EXPECT_EQ(rows[2], note);
 }
 
 TEST_F(MainLoopTest, ChannelMenusLeadBackToTheirChannel) {

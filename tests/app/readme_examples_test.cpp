@@ -3,8 +3,12 @@
 // example; they run one after the other through sh in one fresh folder that
 // holds a copy of examples/, with the built program first on the PATH, as a
 // reader who follows the README would run them.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +106,9 @@ const std::vector<Example>& promised() {
          "my-set",
          0,
          {"chip.txt"}},
+        {"qrx-eval --board=sim capture my-set --groups 1024", 0, {"data.imp"}},
+        {"qrx-eval --board=sim sweep my-set --stop 1MHz --step 50k", 0, {"sweep.imp", "sweep.png"}},
+        {"qrx-eval --board=sim measure my-set --frames 4 --json", 0, {}},
     };
     return examples;
 }
@@ -146,6 +153,45 @@ TEST_F(ReadmeExamples, RunAsPrintedInAFreshFolder) {
         EXPECT_EQ(r.out.find("COULD NOT OPEN"), std::string::npos) << r.out;
         EXPECT_EQ(r.err.find("using the default input signals"), std::string::npos) << r.err;
     }
+}
+
+// The remote control example runs as printed, on a free port in place of
+// 5025 (other test runs may hold that one): the server started in the
+// background, examples/remote.py against it, the server stopped.
+TEST_F(ReadmeExamples, TheRemoteControlExampleRunsAsPrinted) {
+    const std::vector<std::string> lines = blockLines(readText(kRepository / "README.md"), "bash");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[1].starts_with("python3 examples/remote.py ")) << lines[1];
+    fs::copy(kRepository / "examples", dir_ / "examples");
+    // A slow clock keeps the simulated chip's work small (the example
+    // measures, and this build may be a sanitizer's).
+    std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    // A set to load, saved by the program.
+    ASSERT_EQ(runShell("printf '9\\n\\n20\\n' | qrx-eval --board=sim my-set").status, 0);
+
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t size = sizeof a;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &size);
+    const std::string port = std::to_string(ntohs(a.sin_port));
+    ::close(probe);
+
+    // A failing step must not leave the server running.
+    std::string script = "set -e\ntrap 'kill $! 2>/dev/null || true' EXIT\n";
+    for (std::string line : lines) {
+        for (std::size_t at; (at = line.find("5025")) != std::string::npos;)
+            line.replace(at, 4, port);
+        script += line + "\n";
+    }
+    // Debian's python3 holds pyvisa, whatever python3 comes first on the PATH.
+    const ProgramRun r =
+        runShell("PATH=\"$(dirname \"$(command -v qrx-eval)\")\":/usr/bin:$PATH\n" + script);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("qrx-eval,QRV7431,0,"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("peak: "), std::string::npos) << r.out << r.err;
 }
 
 // The signal file the README shows is the one shipped in examples/.

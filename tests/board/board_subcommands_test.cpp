@@ -91,8 +91,11 @@ TEST_F(BoardSubcommandsTest, ProgramFailsWithTheReason) {
         if (c.removed) fs::remove(base + c.removed);
         faults.noBoard = c.noBoard;
         messages.str("");
+        board.chipWrites.clear();
         EXPECT_EQ(program(), 1);
         EXPECT_NE(messages.str().find(c.message), std::string::npos) << messages.str();
+        // A set that cannot be used leaves the board alone.
+        if (c.removed) EXPECT_TRUE(board.chipWrites.empty());
     }
 }
 

@@ -72,7 +72,7 @@ TEST(AnalyserAxes, FrequencyTextsToTheHertz) {
     const std::vector<Case> cases = {
         {1083333.3, "1.083333 MHz"}, {-9999.997, "-10.000 kHz"}, {7335.84, "7.336 kHz"},
         {999.6, "1000 Hz"},          {0, "0 Hz"},                {70e6 + 0.4, "70.000000 MHz"},
-        {NAN, "---"},
+        {NAN, "---"},                {-0.0, "0 Hz"},             {-0.3, "0 Hz"},
     };
     for (const Case& c : cases) EXPECT_EQ(frequencyText(c.hz), c.text) << c.hz;
 }

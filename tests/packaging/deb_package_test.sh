@@ -40,7 +40,7 @@ grep -q 'GROUP="plugdev"' "$root/usr/lib/udev/rules.d/60-qrx-eval.rules" || fail
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man --warnings: $warnings"
 text=$(LC_ALL=C MANWIDTH=200 man -l "$man" 2>/dev/null)
-words=$("$binary" --help | grep -oE -- '--[a-z][a-z-]*|\b(compute|program|batch|make-sim-bitstream)\b' | sort -u)
+words=$("$binary" --help | grep -oE -- '--[a-z][a-z-]*|\b(compute|program|batch|capture|sweep|measure|serve|make-sim-bitstream)\b' | sort -u)
 for word in $words; do
     grep -qF -- "$word" <<<"$text" || fail "the man page does not mention $word"
 done

@@ -42,6 +42,20 @@ class PngPlotSurfaceTest : public ::testing::Test {
     Canvas canvas_;
 };
 
+// Where the picture goes is told once, after the window is first shown:
+// nothing before (most sessions draw no plot), nothing again later.
+TEST_F(PngPlotSurfaceTest, NoteOnceAfterTheFirstShow) {
+    const std::string path = (dir_ / "plot.png").string();
+    PngPlotSurface surface(canvas_, path);
+    EXPECT_EQ(surface.takeShownNote(), "");
+    surface.show();
+    EXPECT_EQ(surface.takeShownNote(), "No display: the plot window is drawn into " + path);
+    EXPECT_EQ(surface.takeShownNote(), "");
+    surface.hide();
+    surface.show();
+    EXPECT_EQ(surface.takeShownNote(), "");
+}
+
 TEST_F(PngPlotSurfaceTest, EachRepaintWhileShownWritesTheBackBuffer) {
     PngPlotSurface surface(canvas_, (dir_ / "plot.png").string());
     canvas_.setPixel(3, 2, rgb(1, 2, 3));

@@ -7,6 +7,7 @@
 
 #include "config/temp_dir.h"
 #include "plot/plot_figure.h"
+#include "plot/result_file.h"
 #include "plot/rgb_png.h"
 #include "png_pixels.h"
 
@@ -94,6 +95,70 @@ TEST(PlotPicture, ScaleOfTinyOrHugeLevelsStaysInThePicture) {
         for (int y = 0; y < titleTop; ++y)
             for (int x = 0; x < picture.width / 3; ++x) inked += picture.at(x, y)[0] < 200;
         EXPECT_EQ(inked, 0);
+    }
+}
+
+// Whatever the scale of the levels, in one panel or in the top one of two,
+// nothing is cut off at the picture's edges: a power-of-ten note or a label
+// pushed out of the picture would touch them.
+TEST(PlotPicture, NothingReachesThePictureEdges) {
+    for (int panels : {1, 2}) {
+        for (double level : {4e-4, 0.036, 1.0, 3e7}) {
+            SCOPED_TRACE(std::to_string(panels) + " panels, level " + std::to_string(level));
+            TempDir dir;
+            PlotFigure figure;
+            for (int p = 0; p < panels; ++p) {
+                PlotPanel panel;
+                panel.title = "Captured samples";
+                panel.yLabel = "Fraction of full scale";
+                panel.curves.push_back({"I", {0, 4096}, {level, -level}, false, false});
+                figure.panels.push_back(panel);
+            }
+            std::string error;
+            ASSERT_TRUE(writePlot(figure, dir.path("levels.png"), error)) << error;
+            const auto picture = test::readRgbPng(dir.path("levels.png"));
+            ASSERT_FALSE(picture.empty());
+            int inked = 0;
+            for (int y = 0; y < picture.height; ++y)
+                for (int x = 0; x < picture.width; ++x) {
+                    const bool edge = x < 2 || y < 2 || x >= picture.width - 2 ||
+                                      y >= picture.height - 2;
+                    inked += edge && picture.at(x, y)[0] < 220;
+                }
+            EXPECT_EQ(inked, 0);
+        }
+    }
+}
+
+// A capture whose I and Q hold still: the level axis leaves room above and
+// below, so neither trace runs along the top or bottom of its frame.
+TEST(PlotPicture, ConstantCaptureStaysOffTheFrame) {
+    TempDir dir;
+    std::string capture =
+        "% capture mode: channel D, 24 bits per sample\n% set: default\n% date: x\n"
+        "% sample rate: D 250000 Hz\n% comment\n% comment\n% comment\n";
+    for (int k = 0; k < 512; ++k) capture += "   777586688            0\n";
+    dir.write("data.imp", capture);
+    std::string error;
+    const auto file = readResultFile(dir.path("data.imp"), error);
+    ASSERT_TRUE(file) << error;
+    const auto figure = figureForFiles({*file}, error);
+    ASSERT_TRUE(figure) << error;
+    ASSERT_TRUE(writePlot(*figure, dir.path("data.png"), error)) << error;
+    const auto picture = test::readRgbPng(dir.path("data.png"));
+    ASSERT_FALSE(picture.empty());
+
+    // A trace drawn over a frame's edge breaks its outline: it is not found.
+    const auto frames = test::outlinedBoxes(picture, picture.width / 2, picture.width);
+    ASSERT_EQ(frames.size(), 2u);
+    for (const test::PixelBox& frame : frames) {
+        SCOPED_TRACE("frame from row " + std::to_string(frame.top));
+        for (int edge : {frame.top, frame.bottom}) {
+            const test::PixelBox band{frame.left + 4, edge - 3, frame.right - 4, edge + 3};
+            EXPECT_EQ(test::curvePixelsIn(picture, band), 0) << "row " << edge;
+        }
+        // The traces are drawn: the test looks at a picture that has them.
+        EXPECT_GT(test::curvePixelsIn(picture, frame), 500);
     }
 }
 

@@ -149,6 +149,98 @@ TEST(PlotCommand, FormatFollowsTheExtension) {
     }
 }
 
+// A capture's header gives its outputs' rates: the spectrum's axis is then
+// in Hz, kHz or MHz from the carrier; without them it is in fractions of
+// the sample rate. Sweep and response files are in Hz already.
+TEST(PlotFigures, FrequencyAxesCarryAUnitWhereTheRateIsKnown) {
+    TempDir dir;
+    auto capture = [](const std::string& rateLine) {
+        std::string text = "% capture mode: channel D, 24 bits per sample\n" + rateLine;
+        for (int line = rateLine.empty() ? 1 : 2; line < 7; ++line) text += "% comment\n";
+        for (int k = 0; k < 256; ++k) text += std::to_string(1000 * (k % 7)) + " 0\n";
+        return text;
+    };
+    dir.write("rated.imp", capture("% sample rate: D 250000 Hz\n"));
+    dir.write("unrated.imp", capture(""));
+    dir.write("fast.imp", capture("% sample rate: D 65000000 Hz\n"));
+    dir.write("sweep.imp",
+              "% frequency sweep: level of output D in dB\n% c\n% c\n% c\n% c\n% c\n% c\n"
+              "0 -8.8\n500000 -15.9\n1000000 -120\n");
+    dir.write("rx.3.resp.imp",
+              "% predicted response of rx channel 3\n% c\n% c\n% c\n% c\n% c\n% c\n"
+              "0 -2.8\n5000 -2.9\n");
+    const struct {
+        std::string file;
+        std::size_t panel;
+        std::string label;
+        double hi;  // the axis's upper end in its unit
+    } cases[] = {
+        {"rated.imp", 1, "Frequency offset (kHz)", 125 - 250.0 / 256},
+        {"fast.imp", 1, "Frequency offset (MHz)", 32.5 - 65.0 / 256},
+        {"unrated.imp", 1, "Frequency (fraction of the sample rate)", 0.5 - 1.0 / 256},
+        {"sweep.imp", 0, "NCO frequency (MHz)", 1},
+        {"rx.3.resp.imp", 0, "Input frequency offset (kHz)", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        const auto file = readResultFile(dir.path(c.file), error);
+        ASSERT_TRUE(file) << error;
+        const auto figure = figureForFiles({*file}, error);
+        ASSERT_TRUE(figure) << error;
+        ASSERT_GT(figure->panels.size(), c.panel);
+        const HorizontalAxis axis = horizontalAxisOf(figure->panels[c.panel]);
+        EXPECT_EQ(axis.label, c.label);
+        EXPECT_NEAR(axis.hi, c.hi, 1e-9);
+    }
+    // Overlaid with a capture of unknown rate, none of them can be in Hz.
+    std::string error;
+    const auto rated = readResultFile(dir.path("rated.imp"), error);
+    const auto unrated = readResultFile(dir.path("unrated.imp"), error);
+    ASSERT_TRUE(rated && unrated);
+    const auto both = figureForFiles({*rated, *unrated}, error);
+    ASSERT_TRUE(both) << error;
+    EXPECT_FALSE(both->panels[1].frequencyAxis);
+}
+
+// The lines of a capture of several outputs take turns; each output is
+// drawn apart, against its own sample rate.
+TEST(PlotFigures, OutputsOfOneCaptureAreDrawnApart) {
+    TempDir dir;
+    std::string text =
+        "% capture mode: channels D and C, 24 bits per sample\n"
+        "% sample rate: D 250000 Hz, C 125000 Hz\n"
+        "% comment\n% comment\n% comment\n% comment\n% comment\n";
+    for (int k = 0; k < 64; ++k) text += "2147483648 0\n-1073741824 536870912\n";
+    dir.write("two.imp", text);
+    std::string error;
+    const auto file = readResultFile(dir.path("two.imp"), error);
+    ASSERT_TRUE(file) << error;
+    const auto outputs = capturedOutputs(*file);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[1].name, "C");
+    EXPECT_EQ(outputs[1].sampleRate, 125000);
+    const auto figure = figureForFiles({*file}, error);
+    ASSERT_TRUE(figure) << error;
+    const auto& time = figure->panels[0].curves;
+    ASSERT_EQ(time.size(), 4u);
+    const struct {
+        std::string label;
+        double value;
+    } expected[] = {{"two.imp D I", 1.0}, {"two.imp D Q", 0.0}, {"two.imp C I", -0.5},
+                    {"two.imp C Q", 0.25}};
+    for (std::size_t c = 0; c < time.size(); ++c) {
+        EXPECT_EQ(time[c].label, expected[c].label);
+        EXPECT_EQ(time[c].y.size(), 64u) << expected[c].label;
+        for (double v : time[c].y) EXPECT_EQ(v, expected[c].value) << expected[c].label;
+    }
+    const auto& spectra = figure->panels[1].curves;
+    ASSERT_EQ(spectra.size(), 2u);
+    EXPECT_EQ(spectra[1].label, "two.imp C");
+    EXPECT_DOUBLE_EQ(spectra[0].x.front(), -125000);
+    EXPECT_DOUBLE_EQ(spectra[1].x.front(), -62500);
+}
+
 // The measured curve is drawn where its values put it: a flat level of
 // -20 dB on an axis from -40 to 10 dB crosses the middle column at 40 % of
 // the axes box's height.

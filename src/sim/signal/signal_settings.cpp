@@ -1,11 +1,13 @@
 #include "sim/signal/signal_settings.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "base/input_file.h"
+#include "base/real_with_unit.h"
 
 namespace qrx::sim {
 
@@ -41,11 +43,23 @@ SignalComponent tone(Kind kind, double f, double level) {
     return c;
 }
 
+// A word that is only a unit ("MHz", "k") belongs to the number before it,
+// so "65 MHz" reads as the menus read it.
+bool unitOnly(const std::string& w) {
+    return !w.empty() && std::isalpha(static_cast<unsigned char>(w[0])) &&
+           scanRealWithUnit("1" + w).has_value();
+}
+
 std::vector<std::string> words(const std::string& s) {
     std::istringstream in(s);
     std::vector<std::string> out;
     std::string w;
-    while (in >> w) out.push_back(w);
+    while (in >> w) {
+        if (out.size() > 1 && unitOnly(w))
+            out.back() += w;
+        else
+            out.push_back(w);
+    }
     return out;
 }
 
@@ -55,6 +69,14 @@ bool number(const std::string& s, double& v) {
     errno = 0;
     v = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && errno == 0 && std::isfinite(v);
+}
+
+// A frequency or rate: a number with the menus' units (k, M, G, Hz).
+bool frequency(const std::string& s, double& v) {
+    auto value = scanFrequency(s);
+    if (!value) return false;
+    v = *value;
+    return true;
 }
 
 bool integer(const std::string& s, std::int64_t& v) {
@@ -133,7 +155,7 @@ class Parser {
         std::string key = lower(w[0]);
         if (key == "oscillator" || key == "j2" || key == "j4") {
             double hz;
-            if (w.size() != 2 || !number(w[1], hz) || hz < kMinClockHz || hz > kMaxClockHz)
+            if (w.size() != 2 || !frequency(w[1], hz) || hz < kMinClockHz || hz > kMaxClockHz)
                 return key + " needs one clock rate in Hz (1 <= rate <= 1e9)";
             (key == "oscillator" ? s_.clocks.oscillatorHz
              : key == "j2"       ? s_.clocks.j2Hz
@@ -183,9 +205,12 @@ class Parser {
         PortSignal& p = s_.ports[section_];
         std::string key = lower(w[0]);
         std::vector<double> v;
+        // Which values are frequencies: the tones' first, the chirp's first two.
+        const std::size_t frequencies = key == "chirp" ? 2 : (key == "tone" || key == "ctone");
         for (std::size_t i = 1; i < w.size(); ++i) {
             double x;
-            v.push_back(number(w[i], x) ? x : NAN);
+            const bool ok = i <= frequencies ? frequency(w[i], x) : number(w[i], x);
+            v.push_back(ok ? x : NAN);
         }
         auto numeric = [&](std::size_t from, std::size_t n) {
             for (std::size_t i = from; i < from + n && i < v.size(); ++i)
@@ -285,7 +310,7 @@ class Parser {
             e.phase = phaseWithinPeriod(e.phase, e.every);
         } else if (a == "rate" && w.size() == 3) {
             e.kind = EniPattern::Kind::Rate;
-            if (!number(w[2], e.rate) || e.rate < 0 || e.rate > kMaxFrequencyHz)
+            if (!frequency(w[2], e.rate) || e.rate < 0 || e.rate > kMaxFrequencyHz)
                 return "eni rate needs a rate in Hz (0 to 1e12)";
         } else {
             return "eni needs: always, off, every R [phase] or rate Hz";

@@ -124,6 +124,58 @@ TEST(SignalSettings, ValuesAtTheBoundsAreRead) {
     EXPECT_EQ(s.syncIn.at, 9223372036854775806);
 }
 
+// Frequencies and rates are typed as at the menus' prompts; levels, phases
+// and periods are plain numbers.
+TEST(SignalSettings, FrequenciesTakeTheMenusUnits) {
+    const struct {
+        const char* text;
+        double (*value)(const SignalSettings&);
+        double expected;
+    } cases[] = {
+        {"[AIN]\ntone 10.7MHz -6\n",
+         [](const SignalSettings& s) { return s.ports[0].components[0].frequency; }, 10.7e6},
+        {"[AIN]\ntone 65 MHz -6 30\n",
+         [](const SignalSettings& s) { return s.ports[0].components[0].frequency; }, 65e6},
+        {"[AIN]\ntone 65 MHz -6 30\n",
+         [](const SignalSettings& s) { return s.ports[0].components[0].phase; }, 30},
+        {"[BIN]\nctone -150k -20\n",
+         [](const SignalSettings& s) { return s.ports[1].components[0].frequency; }, -150e3},
+        {"[AIN]\nchirp 1k 2.5 MHz 0.01 -6\n",
+         [](const SignalSettings& s) { return s.ports[0].components[0].frequency1; }, 2.5e6},
+        {"[AIN]\nchirp 1kHz 2.5 MHz 0.01 -6\n",
+         [](const SignalSettings& s) { return s.ports[0].components[0].frequency; }, 1e3},
+        {"[AIN]\neni rate 1 kHz\n", [](const SignalSettings& s) { return s.ports[0].eni.rate; },
+         1e3},
+        {"[BOARD]\noscillator 61.44 MHz ; j2 10M\n",
+         [](const SignalSettings& s) { return s.clocks.oscillatorHz; }, 61.44e6},
+        {"[BOARD]\noscillator 61.44 MHz ; j2 10M\n",
+         [](const SignalSettings& s) { return s.clocks.j2Hz; }, 10e6},
+    };
+    for (const auto& c : cases) {
+        SignalSettings s;
+        std::string error;
+        ASSERT_TRUE(parseSignalSettings(c.text, s, error)) << c.text << error;
+        EXPECT_DOUBLE_EQ(c.value(s), c.expected) << c.text;
+    }
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"[AIN]\ntone 1e6 -6k\n", "line 2: tone needs: frequency level [phase]"},
+        {"[AIN]\ntone 1e6 -6 k\n", "line 2: tone needs: frequency level [phase]"},
+        {"[AIN]\ntone 10.7MHzz -6\n", "line 2: tone needs: frequency level [phase]"},
+        {"[AIN]\ntone nan -6\n", "line 2: tone needs: frequency level [phase]"},
+        {"[BOARD]\noscillator 2 GHz\n",
+         "line 2: oscillator needs one clock rate in Hz (1 <= rate <= 1e9)"},
+    };
+    for (const auto& c : bad) {
+        SignalSettings s = defaultSignalSettings();
+        std::string error;
+        EXPECT_FALSE(parseSignalSettings(c.text, s, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 // "every R PHASE" keeps its clocks with the phase taken within the period,
 // so clock - phase cannot overflow for the most negative phase. ENI every R,
 // SyncI every R + 1.

@@ -1,0 +1,26 @@
+#include "base/figure_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qrx {
+
+namespace {
+
+std::string printed(const char* format, double value) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::string figureText(const char* format, double value) {
+    if (!std::isfinite(value)) return "---";
+    std::string text = printed(format, value);
+    // A small negative value prints exactly as negative zero does.
+    if (std::signbit(value) && text == printed(format, -0.0)) text = printed(format, 0.0);
+    return text;
+}
+
+}  // namespace qrx
