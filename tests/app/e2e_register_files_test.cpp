@@ -172,9 +172,10 @@ TEST_F(RegisterFilesOfOneConfiguration, MissingFilesAreOfferedToBeComputed) {
     EXPECT_FALSE(contains(r.out, "COULD NOT OPEN FILE")) << r.out;
     EXPECT_FALSE(contains(r.err, kBoardError)) << r.err;
     EXPECT_TRUE(read("nf.rtp").empty());
-    // Enter computes them, then programs.
+    // Enter computes them, then programs: the missing board is a failed
+    // operation, so the run ends with status 1.
     r = run(std::string(kNoBoard) + "nf", "12\n\n\n20\n");
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 1) << r.err;
     EXPECT_FALSE(read("nf.rtp").empty());
     EXPECT_TRUE(contains(r.err, kBoardError)) << r.err;
 

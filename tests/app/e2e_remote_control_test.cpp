@@ -37,7 +37,10 @@ class RemoteControl : public EndToEndLineMode {
     }
 
     // Starts the server in the test's folder on a free port of 127.0.0.1.
-    void startServer(const std::string& idleSeconds = "60") {
+    // `measuresMemory`: AddressSanitizer's quarantine holds freed memory back
+    // on purpose (up to 256 MB); a bound on the server's own growth is taken
+    // without it.
+    void startServer(const std::string& idleSeconds = "60", bool measuresMemory = false) {
         std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
         pid_ = ::fork();
         ASSERT_GE(pid_, 0);
@@ -49,6 +52,12 @@ class RemoteControl : public EndToEndLineMode {
             ::dup2(none, 1);
             ::dup2(err, 2);
             ::unsetenv("DISPLAY");
+            if (measuresMemory) {
+                const char* asan = std::getenv("ASAN_OPTIONS");
+                const std::string options =
+                    std::string(asan ? asan : "") + ":quarantine_size_mb=0";
+                ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+            }
             ::execl(QRX_BINARY, QRX_BINARY, "--board=sim", "--sim-time=virtual", "serve",
                     "--listen", "127.0.0.1:0", "--idle-timeout", idleSeconds.c_str(),
                     static_cast<char*>(nullptr));
@@ -259,7 +268,7 @@ TEST_F(RemoteControl, OneClientAtATimeAndIdleOnesAreDisconnected) {
 // Four clients in turn, 10 000 commands each, pipelined: every query is
 // answered, and the server's resident memory does not grow with them.
 TEST_F(RemoteControl, ManyCommandsKeepMemoryBounded) {
-    startServer();
+    startServer("60", true);
     const char* kCycle[] = {"*IDN?", "CHAN0:NCO:FREQ 1.5k", "CHAN0:NCO:FREQ?", "NO:SUCH?",
                             "SYST:ERR?"};
     constexpr int kCommands = 10000;

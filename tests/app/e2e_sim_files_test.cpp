@@ -130,7 +130,9 @@ TEST_F(SimFiles, PinRecordEndsAtItsLimits) {
         {"--sim-vcd-size=8k", "size"},
     };
     for (const Case& c : cases) {
-        ProgramRun r = run(std::string("--board=sim --sim-vcd=pins.vcd ") + c.options, script);
+        // Real time: the record fills while the program waits at its menus.
+        ProgramRun r =
+            run(std::string("--board=sim --sim-time=real --sim-vcd=pins.vcd ") + c.options, script);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(std::string("qrx-eval: the pin record pins.vcd ended early at its ") +
                              c.limit + " limit"),
