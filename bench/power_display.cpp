@@ -82,7 +82,7 @@ void BM_AnalyserFrameDrawn(benchmark::State& bench) {
     AnalyserSettings settings;
     settings.view = PlotView::Analyser;
     settings.delta = DeltaReference{1000.0, -20.0};
-    for (int n = 0; n < SpectrumHistory::kCapacity; ++n)
+    for (int n = 0; n < WaterfallHistory::kCapacity; ++n)
         settings.history.add(state.currentPower, 1000000LL * n);
     ReadoutFigures figures;
     figures.outputLabel = "Output D";

@@ -607,7 +607,7 @@ std::vector<RemoteCommand> makeCommands() {
         channelSetting("NCO:OFFSet", &C::carrierOffsetInput),
         channelSetting("CIC:ORDer", &C::cicOrder),
         channelSetting("CIC:DECimation", &C::cicDecimation),
-        channelSetting("FILTer:SPECification", &C::filterSpec),
+        channelSetting("FILTer:SOURce", &C::filterSpec),
         channelSetting("FILTer:PROGram", &C::filterProgramFile),
         channelSetting("FIR1:SOURce", &C::fir1Source),
         channelSetting("FIR2:SOURce", &C::fir2Source),

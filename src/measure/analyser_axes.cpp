@@ -101,8 +101,8 @@ std::string frequencyText(double hz) {
     return figureText(format.c_str(), hz / unit.hertz);
 }
 
-std::vector<AxisLabel> timeLabels(const SpectrumHistory& history, std::int64_t nowMicrosOfDay) {
-    static constexpr int kAges[] = {0, 30, 60, 90, SpectrumHistory::kCapacity - 1};
+std::vector<AxisLabel> timeLabels(const WaterfallHistory& history, std::int64_t nowMicrosOfDay) {
+    static constexpr int kAges[] = {0, 30, 60, 90, WaterfallHistory::kCapacity - 1};
     std::vector<AxisLabel> labels;
     for (int age : kAges) {
         if (age >= history.size()) break;

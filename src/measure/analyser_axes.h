@@ -29,7 +29,7 @@ inline constexpr int kFrequencyLabelRow = kPanelBottom + 4;
 inline constexpr int kInfoRow = kFrequencyLabelRow + 16;
 // Waterfall: newest line on top, one line per frame.
 inline constexpr int kWaterfallTop = kInfoRow + 36;
-inline constexpr int kWaterfallBottom = kWaterfallTop + SpectrumHistory::kCapacity;
+inline constexpr int kWaterfallBottom = kWaterfallTop + WaterfallHistory::kCapacity;
 inline constexpr int kColourBarTop = kWaterfallBottom + 6;
 inline constexpr int kColourBarBottom = kColourBarTop + 8;
 inline constexpr int kColourLabelRow = kColourBarBottom + 2;
@@ -67,7 +67,7 @@ std::vector<AxisLabel> frequencyLabels(double centre, double span, bool absolute
 // three decimals, MHz with six ("1.083333 MHz").
 std::string frequencyText(double hz);
 // The waterfall's time axis: the age in seconds of the lines at a few rows.
-std::vector<AxisLabel> timeLabels(const SpectrumHistory& history, std::int64_t nowMicrosOfDay);
+std::vector<AxisLabel> timeLabels(const WaterfallHistory& history, std::int64_t nowMicrosOfDay);
 // Levels under the colour bar, every other division of the scale.
 std::vector<AxisLabel> colourScaleLabels(const AnalyserSettings& settings);
 

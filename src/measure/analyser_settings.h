@@ -7,7 +7,7 @@
 #include <array>
 #include <optional>
 
-#include "measure/spectrum_history.h"
+#include "measure/waterfall_history.h"
 
 namespace qrx {
 
@@ -39,7 +39,7 @@ struct AnalyserSettings {
     // Key N: set at the next measured frame, or cleared when one is set.
     bool deltaToggle = false;
     std::optional<DeltaReference> delta;
-    SpectrumHistory history;
+    WaterfallHistory history;
 
     int dbPerDivision() const { return kDbPerDivisionSteps[static_cast<size_t>(rangeStep)]; }
     double bottomDb() const { return referenceDb - kLevelDivisions * dbPerDivision(); }

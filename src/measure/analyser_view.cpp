@@ -219,7 +219,7 @@ void drawMarkers(Canvas& canvas, const AnalyserSettings& settings, const Analyse
 }
 
 void drawWaterfall(Canvas& canvas, const AnalyserSettings& settings, const AnalyserFrame& frame) {
-    const SpectrumHistory& history = settings.history;
+    const WaterfallHistory& history = settings.history;
     // The bin under each column: the columns of a bin run up to the next
     // bin's.
     std::array<int, kPanelWidth> binOf{};
@@ -232,7 +232,7 @@ void drawWaterfall(Canvas& canvas, const AnalyserSettings& settings, const Analy
     // A colour per bin, then per column: the line is wider than the bins.
     std::array<std::uint32_t, kSpectrumLength> colours{};
     for (int age = 0; age < history.size(); ++age) {
-        const SpectrumHistory::Levels& levels = history.levels(age);
+        const WaterfallHistory::Levels& levels = history.levels(age);
         for (int k = 0; k < kSpectrumLength; ++k)
             colours[static_cast<size_t>(k)] = waterfallColour((levels[k] - bottom) / range);
         for (int x = 0; x < kPanelWidth; ++x)

@@ -13,7 +13,7 @@
 #include "measure/measurements_file.h"
 #include "measure/peak_marker.h"
 #include "measure/power_plot.h"
-#include "measure/spectrum_csv.h"
+#include "measure/levels_csv.h"
 #include "regcalc/channel_registers.h"
 #include "regcalc/register_files.h"
 #include "regcalc/signal_path.h"

@@ -46,7 +46,7 @@ def main():
     snr = float(dev.query("MEAS:SNR?"))
     check(abs(level) < 9e37 and abs(snr) < 9e37 and abs(freq) < 9e37,
           f"measurements are numbers: {freq} {level} {snr}")
-    spectrum = [float(v) for v in dev.query("SPEC:DATA?").split(",")]
+    spectrum = [float(v) for v in dev.query("SPECTRUM:DATA?").split(",")]
     check(len(spectrum) == 512, f"spectrum has 256 pairs, not {len(spectrum) // 2}")
 
     dev.write("CAPT:GRO 32")

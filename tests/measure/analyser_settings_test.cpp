@@ -77,26 +77,26 @@ TEST(AnalyserAxes, FrequencyTextsToTheHertz) {
     for (const Case& c : cases) EXPECT_EQ(frequencyText(c.hz), c.text) << c.hz;
 }
 
-TEST(SpectrumHistory, NewestFirstUpToItsCapacityWithTheirAges) {
-    SpectrumHistory history;
+TEST(WaterfallHistory, NewestFirstUpToItsCapacityWithTheirAges) {
+    WaterfallHistory history;
     std::array<double, kSpectrumLength> power{};
     const std::int64_t beforeMidnight = 86400LL * 1000000 - 1000000;
-    for (int n = 0; n < SpectrumHistory::kCapacity + 5; ++n) {
+    for (int n = 0; n < WaterfallHistory::kCapacity + 5; ++n) {
         power[0] = std::pow(10.0, -n / 10.0);  // -n dB in bin 0
         history.add(power, (beforeMidnight + n * 10000LL) % (86400LL * 1000000));
     }
-    ASSERT_EQ(history.size(), SpectrumHistory::kCapacity);
-    const int last = SpectrumHistory::kCapacity + 4;
+    ASSERT_EQ(history.size(), WaterfallHistory::kCapacity);
+    const int last = WaterfallHistory::kCapacity + 4;
     EXPECT_FLOAT_EQ(history.levels(0)[0], -last);
-    EXPECT_FLOAT_EQ(history.levels(SpectrumHistory::kCapacity - 1)[0],
-                    -(last - SpectrumHistory::kCapacity + 1));
+    EXPECT_FLOAT_EQ(history.levels(WaterfallHistory::kCapacity - 1)[0],
+                    -(last - WaterfallHistory::kCapacity + 1));
     // No power at all is below every scale.
     EXPECT_TRUE(std::isinf(history.levels(0)[1]) && history.levels(0)[1] < 0);
     // Ages across midnight: the newest was added after it, the oldest before.
     const std::int64_t now = (beforeMidnight + last * 10000LL + 5000) % (86400LL * 1000000);
     EXPECT_NEAR(history.secondsBefore(0, now), 0.005, 1e-9);
-    EXPECT_NEAR(history.secondsBefore(SpectrumHistory::kCapacity - 1, now),
-                0.005 + 0.01 * (SpectrumHistory::kCapacity - 1), 1e-9);
+    EXPECT_NEAR(history.secondsBefore(WaterfallHistory::kCapacity - 1, now),
+                0.005 + 0.01 * (WaterfallHistory::kCapacity - 1), 1e-9);
     history.clear();
     EXPECT_EQ(history.size(), 0);
 }

@@ -1,4 +1,4 @@
-#include "measure/spectrum_history.h"
+#include "measure/waterfall_history.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ constexpr std::int64_t kMicrosPerDay = 86400LL * 1000000;
 
 }  // namespace
 
-void SpectrumHistory::add(const std::array<double, kSpectrumLength>& power,
+void WaterfallHistory::add(const std::array<double, kSpectrumLength>& power,
                           std::int64_t microsOfDay) {
     newest_ = (newest_ + 1) % kCapacity;
     Row& row = rows_[newest_];
@@ -24,7 +24,7 @@ void SpectrumHistory::add(const std::array<double, kSpectrumLength>& power,
     count_ = std::min(count_ + 1, kCapacity);
 }
 
-double SpectrumHistory::secondsBefore(int age, std::int64_t nowMicrosOfDay) const {
+double WaterfallHistory::secondsBefore(int age, std::int64_t nowMicrosOfDay) const {
     std::int64_t elapsed = nowMicrosOfDay - rows_[index(age)].micros;
     if (elapsed < 0) elapsed += kMicrosPerDay;
     return static_cast<double>(elapsed) * 1e-6;

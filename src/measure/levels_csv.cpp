@@ -1,4 +1,4 @@
-#include "measure/spectrum_csv.h"
+#include "measure/levels_csv.h"
 
 #include <cmath>
 #include <cstdio>

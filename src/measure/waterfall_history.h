@@ -10,7 +10,7 @@
 
 namespace qrx {
 
-class SpectrumHistory {
+class WaterfallHistory {
   public:
     // One waterfall line per spectrum: as many as the waterfall has rows.
     static constexpr int kCapacity = 120;
