@@ -5,21 +5,18 @@
 
 namespace qrx {
 
-namespace {
-
-std::string printed(const char* format, double value) {
+std::string printedNumber(const char* format, double value) {
     char text[128];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-}  // namespace
-
 std::string figureText(const char* format, double value) {
     if (!std::isfinite(value)) return "---";
-    std::string text = printed(format, value);
+    std::string text = printedNumber(format, value);
     // A small negative value prints exactly as negative zero does.
-    if (std::signbit(value) && text == printed(format, -0.0)) text = printed(format, 0.0);
+    if (std::signbit(value) && text == printedNumber(format, -0.0))
+        text = printedNumber(format, 0.0);
     return text;
 }
 

@@ -12,4 +12,8 @@ namespace qrx {
 // not there.
 std::string figureText(const char* format, double value);
 
+// The value exactly as printf writes it with `format` (no dashes, signs as
+// printf gives them): for files whose layout fixes every character.
+std::string printedNumber(const char* format, double value);
+
 }  // namespace qrx

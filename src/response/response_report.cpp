@@ -1,19 +1,11 @@
 #include "response/response_report.h"
 
+#include "base/figure_text.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace qrx {
-
-namespace {
-
-std::string printf1(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-}  // namespace
 
 std::string responseFileName(const std::string& base, int channel, const char* extension) {
     return base + "." + std::to_string(channel) + ".resp" + extension;
@@ -33,14 +25,14 @@ std::string formatResponseFile(const std::string& setName, const ChannelModel& m
     const std::string kind = inputToneKind(model);
     text += "% level in dB for a full-scale complex input tone against its frequency offset in "
             "Hz\n";
-    text += "% input from " + source + printf1(" at %.10g Hz", model.inputRate) +
-            printf1(", output rate %.10g Hz", model.outputRate) + "\n";
+    text += "% input from " + source + printedNumber(" at %.10g Hz", model.inputRate) +
+            printedNumber(", output rate %.10g Hz", model.outputRate) + "\n";
     text += "% stages: " + stages + "\n";
     text += "% computed from the register images, not measured\n";
     text += "% input carries " + kind + " samples: " +
             (model.complexInput ? std::string("a full-scale input tone reads these levels")
                                 : "a full-scale real input tone reads " +
-                                      printf1("%.2f", -inputToneDb(model)) +
+                                      printedNumber("%.2f", -inputToneDb(model)) +
                                       " dB lower (half its power at -f)") +
             "\n";
     text += "% comment\n";
