@@ -11,13 +11,10 @@
 #include <vector>
 
 #include "app/line_mode_run.h"
+#include "app/text_lines.h"
 
 namespace qrx {
 namespace {
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The value lines of an .imp file (those not starting with '%').
 std::vector<std::vector<double>> valueRows(const std::string& text) {

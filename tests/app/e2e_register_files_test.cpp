@@ -11,17 +11,13 @@
 #include <string>
 
 #include "app/line_mode_run.h"
+#include "app/text_lines.h"
 
 namespace qrx {
 namespace {
 
-constexpr const char* kImpHeader = "h1\nh2\nh3\nh4\nh5\nh6\nh7\n";
 constexpr const char* kNoBoard = "--board=sim --sim-fault=no-board ";
 constexpr const char* kBoardError = "[Port write error";
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class RegisterFilesOfOneConfiguration : public EndToEndLineMode {
   protected:

@@ -19,15 +19,12 @@
 #include <thread>
 
 #include "app/line_mode_run.h"
+#include "app/text_lines.h"
 
 namespace qrx {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using SteadyClock = std::chrono::steady_clock;
 
 class RemoteControl : public EndToEndLineMode {
   protected:
@@ -64,8 +61,8 @@ class RemoteControl : public EndToEndLineMode {
             ::_exit(127);
         }
         const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < deadline) {
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(30);
+        while (SteadyClock::now() < deadline) {
             std::smatch m;
             const std::string log = fileText("server.err");
             if (std::regex_search(log, m, listening)) {
@@ -81,9 +78,9 @@ class RemoteControl : public EndToEndLineMode {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         int status = 0;
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(10);
         while (::waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline) {
+            if (SteadyClock::now() > deadline) {
                 ::kill(pid_, SIGKILL);
                 ::waitpid(pid_, &status, 0);
                 ADD_FAILURE() << "the server did not stop on SIGTERM";
@@ -123,8 +120,8 @@ class RemoteControl : public EndToEndLineMode {
     static std::vector<std::string> readLines(int fd, std::size_t count, int seconds = 30) {
         std::vector<std::string> lines;
         std::string buffer;
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (lines.size() < count && Clock::now() < deadline) {
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(seconds);
+        while (lines.size() < count && SteadyClock::now() < deadline) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
             char chunk[65536];
@@ -147,8 +144,8 @@ class RemoteControl : public EndToEndLineMode {
 
     // True when the server closes the connection within the time.
     static bool closedByServer(int fd, int seconds) {
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < deadline) {
+        const auto deadline = SteadyClock::now() + std::chrono::seconds(seconds);
+        while (SteadyClock::now() < deadline) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;
             char c[256];

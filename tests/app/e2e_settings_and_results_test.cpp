@@ -12,16 +12,10 @@
 #include <vector>
 
 #include "app/line_mode_run.h"
+#include "app/text_lines.h"
 
 namespace qrx {
 namespace {
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // Value line `number` of a configuration file (three header lines first).
 std::string valueLine(const std::string& text, int number) {
@@ -38,12 +32,6 @@ std::string withValueLine(const std::string& text, int number, const std::string
     for (const auto& line : all) out += line + "\n";
     return out;
 }
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-constexpr const char* kImpHeader = "h1\nh2\nh3\nh4\nh5\nh6\nh7\n";
 
 class SettingsAndResults : public EndToEndLineMode {
   protected:

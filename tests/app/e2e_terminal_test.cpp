@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "app/text_lines.h"
+
 namespace qrx {
 namespace {
 
@@ -42,13 +44,6 @@ std::string run(const std::string& command) {
 std::string slurp(const fs::path& file) {
     std::ifstream in(file);
     return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string line; std::getline(s, line);) out.push_back(line);
-    return out;
 }
 
 // A private tmux server with one 80 x 25 pane running a script.

@@ -56,6 +56,7 @@ set_property(TARGET qrx_ppdev_double APPEND PROPERTY LINK_DEPENDS
 # The program's binary over the doubles.
 file(GLOB hardware_path_tests CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/hardware_paths/*.cpp)
 add_executable(test_hardware_paths ${hardware_path_tests})
+qrx_compile_together(test_hardware_paths)
 target_link_libraries(test_hardware_paths PRIVATE qrx_regcalc qrx_config GTest::gtest_main)
 add_dependencies(test_hardware_paths qrx-eval qrx_libusb_double qrx_ppdev_double)
 target_compile_definitions(test_hardware_paths PRIVATE

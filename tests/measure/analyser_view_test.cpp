@@ -15,14 +15,12 @@
 #include "measure/analyser_colours.h"
 #include "measure/measurement_readout.h"
 #include "measure/power_plot.h"
+#include "frame_values.h"
 
 namespace qrx {
 namespace {
 
 using namespace analyser;
-
-constexpr double kSpan = 1083333.3;
-constexpr double kCentre = -9999.997;
 
 // A complex tone on a bin at this level (dBFS); the window's main lobe puts
 // it into that bin and its two neighbours on either side, nothing elsewhere.

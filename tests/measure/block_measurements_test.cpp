@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "measure/power_transform.h"
+#include "frame_values.h"
 
 namespace qrx {
 namespace {
@@ -17,8 +18,6 @@ namespace {
 using Block = std::array<std::complex<double>, kSpectrumLength>;
 using Powers = std::array<double, kSpectrumLength>;
 
-constexpr double kSpan = 1083333.3;
-constexpr double kCentre = -9999.997;
 constexpr double kBinWidth = kSpan / kSpectrumLength;
 
 struct Tone {

@@ -9,15 +9,10 @@
 
 #include "measure/frame_rate.h"
 #include "ui/memory_console.h"
+#include "frame_values.h"
 
 namespace qrx {
 namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The console row that has a label at column 3 (or, in the header, 43).
 int rowOf(const MemoryConsole& console, const std::string& label) {

@@ -9,15 +9,10 @@
 #include "measure/run_display.h"
 #include "sim_board_fixture.h"
 #include "ui/memory_plot_surface.h"
+#include "frame_values.h"
 
 namespace qrx {
 namespace {
-
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 class RunDisplayReadoutTest : public test::SimBoardFixture {
   protected:

@@ -298,6 +298,10 @@ TEST(ChannelRegisterFile, LinesAndAddressesByModelAndChannel) {
     }
 }
 
+// The fixture is named for what it tests, the struct qrx::ChannelComputation;
+// its own namespace keeps the two apart where test files are compiled together.
+namespace computation {
+
 class ChannelComputation : public ::testing::Test {
   protected:
     std::string readLines(const std::string& name) { return dir.read(name); }
@@ -370,5 +374,6 @@ TEST_F(ChannelComputation, QrxResetIsVisibleToTheCaller) {
     EXPECT_EQ(splitLines(dir.read("set.r2")).size(), 348u);
 }
 
+}  // namespace computation
 }  // namespace
 }  // namespace qrx

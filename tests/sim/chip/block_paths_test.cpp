@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <numbers>
 #include <random>
 #include <set>
 #include <string>
@@ -21,7 +22,6 @@
 namespace qrx::sim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 double stepUlps(double x, long long j) {
     for (; j > 0; --j) x = std::nextafter(x, INFINITY);
@@ -131,7 +131,7 @@ TEST(BlockPaths, ValuesNextToARoundingTieFallBackToTheExactFormula) {
         for (double level : {-6.0, -1.0, -0.5}) {
             const double phi = -350 + 3.7 * i;
             const double a = std::pow(10.0, level / 20.0);
-            const double phase = phi * (kPi / 180.0);
+            const double phase = phi * (std::numbers::pi / 180.0);
             double fast;
             fastCosines(&phase, a, &fast, 1);
             const double exact = a * std::cos(phase);
@@ -148,7 +148,7 @@ TEST(BlockPaths, ValuesNextToARoundingTieFallBackToTheExactFormula) {
     for (const auto& pr : pairs) {
         // As the generator computes it: 0 + A cos(phase), then + v.
         const double a = std::pow(10.0, pr.level / 20.0);
-        const double term = a * std::cos(0.0 + pr.phi * (kPi / 180.0));
+        const double term = a * std::cos(0.0 + pr.phi * (std::numbers::pi / 180.0));
         const double m = std::floor(term * 32768.0);
         const double tie = (m + 0.5) / 32768.0;
         std::set<std::uint16_t> words;

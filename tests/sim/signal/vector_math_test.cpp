@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +19,6 @@
 namespace qrx::sim {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -27,7 +27,7 @@ constexpr unsigned kSizes[] = {1, 3, 5, 7, 9, 15, 1023};
 
 // The kernel tests run with the kernels of every instruction set this CPU
 // has, the plain code included.
-class VectorKernels : public testing::TestWithParam<VectorIsa> {
+class VectorKernels : public ::testing::TestWithParam<VectorIsa> {
   protected:
     void SetUp() override {
         if (!useVectorIsa(GetParam()))
@@ -40,8 +40,8 @@ class VectorKernels : public testing::TestWithParam<VectorIsa> {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryIsa, VectorKernels,
-                         testing::Values(VectorIsa::portable, VectorIsa::avx2, VectorIsa::avx512),
-                         [](const testing::TestParamInfo<VectorIsa>& info) {
+                         ::testing::Values(VectorIsa::portable, VectorIsa::avx2, VectorIsa::avx512),
+                         [](const ::testing::TestParamInfo<VectorIsa>& info) {
                              return std::string(vectorIsaName(info.param));
                          });
 
@@ -70,10 +70,10 @@ const ArgumentRange kRanges[] = {
     {"moderate", [](std::mt19937_64& r) { return uniformUpTo(r, 1e4); }},
     {"large", [](std::mt19937_64& r) { return uniformUpTo(r, 1e9); }},
     {"largest", [](std::mt19937_64& r) { return uniformUpTo(r, kFastTrigMaxArgument); }},
-    {"near k pi/2", [](std::mt19937_64& r) { return nearMultiple(r, kPi / 2, 1000); }},
-    {"near k pi/4", [](std::mt19937_64& r) { return nearMultiple(r, kPi / 4, 1000); }},
+    {"near k pi/2", [](std::mt19937_64& r) { return nearMultiple(r, std::numbers::pi / 2, 1000); }},
+    {"near k pi/4", [](std::mt19937_64& r) { return nearMultiple(r, std::numbers::pi / 4, 1000); }},
     {"near large k pi/2",
-     [](std::mt19937_64& r) { return nearMultiple(r, kPi / 2, 600'000'000'000LL); }},
+     [](std::mt19937_64& r) { return nearMultiple(r, std::numbers::pi / 2, 600'000'000'000LL); }},
     {"zeros and the limits",
      [](std::mt19937_64& r) {
          const double v[] = {0.0, -0.0, kFastTrigMaxArgument, -kFastTrigMaxArgument,
@@ -144,13 +144,13 @@ TEST_P(VectorKernels, ToneCosinesFollowTheScalarArgumentsAtAnyClock) {
     // omega * ((n0 + k) / clkHz) + phase does, or the values drift from libm's.
     const double clocks[] = {65e6, 61.44e6, 3.0, 99999999.7};
     const double frequencies[] = {0.0, 1e6, -2.5e5, 12345.678, 32.5e6};
-    const double phases[] = {0.0, 30.0 * (kPi / 180.0), -3.0};
+    const double phases[] = {0.0, 30.0 * (std::numbers::pi / 180.0), -3.0};
     for (std::int64_t n0 : {std::int64_t{0}, std::int64_t{977}, std::int64_t{300'000'000'003}})
         for (double clkHz : clocks)
             for (double f : frequencies)
                 for (double phase : phases)
                     for (unsigned n : {5u, 1023u}) {
-                        const double omega = 2.0 * kPi * f;
+                        const double omega = 2.0 * std::numbers::pi * f;
                         std::vector<double> out(n);
                         toneCosines(n0, clkHz, omega, phase, 0.5, out.data(), n);
                         for (unsigned k = 0; k < n; ++k) {
@@ -300,7 +300,7 @@ TEST_P(VectorKernels, MixingPortWordsGivesTheMixerOfTheirPhases) {
     // The word kernel advances its sines and cosines by rotation; the result
     // must be the direct kernel's, index by index, over whole pieces and for
     // steps that wrap, carry on every clock or never move.
-    constexpr double kStep = 2.0 * kPi / (1u << 20);
+    constexpr double kStep = 2.0 * std::numbers::pi / (1u << 20);
     constexpr double kAmplitude = (1 << 17) - 1;
     const std::uint32_t kAdvances[] = {0,          1,          4095,       4096,       4097,
                                        0x00400000, 0x3FFFFFFF, 0x40000000, 0x80000000, 0x80000001,
@@ -345,7 +345,7 @@ TEST_P(VectorKernels, ToneCosinesStayWithinTheirErrorBound) {
                            {32.4e6, -3, 180}, {64.9e6, -1, 5}, {0.001, -20, 45}};
     const std::int64_t kStarts[] = {0, 7, 3'000'000'000LL, 300'000'000'000LL, 2'000'000'000'001LL};
     for (const Tone& t : kTones) {
-        double omega = 2.0 * kPi * t.f, phase = t.phaseDeg * (kPi / 180.0);
+        double omega = 2.0 * std::numbers::pi * t.f, phase = t.phaseDeg * (std::numbers::pi / 180.0);
         double a = std::pow(10.0, t.level / 20.0);
         for (std::int64_t n0 : kStarts) {
             for (unsigned n : {5u, 4099u}) {
@@ -382,7 +382,7 @@ TEST_P(VectorKernels, NormalPairsFromTwisterWords) {
         for (unsigned j = 0; j < pairs; ++j) {
             const std::uint32_t* w = &words[4 * j];
             double u1 = MersenneTwister::uniform53(w[0], w[1]);
-            double expectedAngle = u1 * 2.0 * kPi;
+            double expectedAngle = u1 * 2.0 * std::numbers::pi;
             double expectedU2 = MersenneTwister::uniform53(w[2], w[3]);
             double r = std::sqrt(-2.0 * std::log(1.0 - expectedU2));
             double bound = 8.6 * (kFastTrigError + kFastRadiusError);
