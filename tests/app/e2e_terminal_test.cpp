@@ -529,7 +529,7 @@ class EndToEndRunDisplaySaves : public EndToEndTerminal {
 TEST_F(EndToEndRunDisplaySaves, EachPressWritesAllFilesFromOneBlock) {
     const std::vector<std::string> files = {"output.dat", "spectrum.dat", "measurements.txt",
                                             "spectrum.csv"};
-    size_t at = stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
+    stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
     ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
     tmux("send-keys -t e2e 10 Enter");
     ASSERT_NE(paneShowing("Computed default").find("Computed default"), std::string::npos);
@@ -565,8 +565,10 @@ TEST_F(EndToEndRunDisplaySaves, EachPressWritesAllFilesFromOneBlock) {
         expectOneBlock(press);
     }
 
+    // Keys typed in Run and Display are dropped on the way out: 20 waits for
+    // the menu.
     tmux("send-keys -t e2e 9");
-    at = stream_->waitFor({"SELECTION:"}, at);
+    ASSERT_NE(mainMenuScreen()[3].find("MAIN MENU"), std::string::npos);
     tmux("send-keys -t e2e 20 Enter");
     std::string status, modes;
     waitForEnd(status, modes);
