@@ -420,7 +420,8 @@ class RunDisplay {
             // asked to press a key for them here.
             std::ostringstream ignored;
             StreamConsole quiet(ignored);
-            responseInputs_ = responseInputs(computeSetImages(quiet, common_, config_.channels));
+            responseInputs_ = responseInputs(
+                computeSetImages(quiet, config_.setBase, common_, config_.channels));
         }
         std::vector<double> offsets(kSpectrumLength);
         for (int k = 0; k < kSpectrumLength; ++k)

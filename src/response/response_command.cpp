@@ -36,7 +36,7 @@ int runResponseCommand(const ResponseRequest& request, std::ostream& messages) {
     const std::vector<double> grid = sweepGrid(start, stop, step);
     if (grid.empty()) return fail("no frequencies between --start and --stop in steps of --step");
 
-    const SetComputation set = computeSetImages(console, common, channels);
+    const SetComputation set = computeSetImages(console, base, common, channels);
     const ResponseInputs inputs = responseInputs(set);
     const std::string setName = baseNameOf(base);
 
