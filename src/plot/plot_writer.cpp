@@ -295,12 +295,18 @@ PanelPlan planPanel(const PlotPanel& panel, cairo_t* context) {
         plan.legend.reset();
         return plan;
     }
-    // The legend's size: drawn aside and thrown away.
+    // The legend's size: drawn aside and thrown away, into a group clipped
+    // to one pixel (a group takes the size of the clip: unclipped it was a
+    // second picture to clear and throw away).
     plvpor(kPanelViewport.left, kPanelViewport.right, kPanelViewport.bottom, kPanelViewport.top);
     plwind(plan.xLo, plan.xHi, plan.levels.lo, plan.levels.hi);
+    cairo_save(context);
+    cairo_rectangle(context, 0, 0, 1, 1);
+    cairo_clip(context);
     cairo_push_group(context);
     std::tie(plan.legendWidth, plan.legendHeight) = plan.legend->draw({});
     cairo_pattern_destroy(cairo_pop_group(context));
+    cairo_restore(context);
     for (std::size_t i = 0; i < plan.xs.size(); ++i) {
         std::vector<double> x(plan.xs[i].size()), y(plan.ys[i].size());
         for (std::size_t k = 0; k < x.size(); ++k) {
