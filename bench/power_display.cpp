@@ -2,8 +2,6 @@
 // frame rate of Run and Display on the simulated board at the defaults.
 #include <benchmark/benchmark.h>
 
-#include "competing_load.h"
-
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -21,6 +19,7 @@
 #include "sim/board/sim_usb_device.h"
 #include "base/clock.h"
 #include "competing_load.h"
+#include "sim_bench_setup.h"
 #include "ui/memory_console.h"
 #include "ui/memory_plot_surface.h"
 

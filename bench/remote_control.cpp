@@ -28,11 +28,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder with a saved, computed default set "s" and a slow board clock
-// (the simulator's work stays small), made once.
+// (the simulator's work stays small), made once. It is this run's own
+// (another run of the benchmark at the same time keeps its files), starts
+// empty (a set left there would make Save ask before replacing it) and is
+// removed at the end.
+struct BenchFolder {
+    fs::path path = fs::temp_directory_path() / ("qrx-bench-remote-" + std::to_string(::getpid()));
+    ~BenchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 const fs::path& benchFolder() {
+    static const BenchFolder folder;
     static const fs::path dir = [] {
-        const fs::path d = fs::temp_directory_path() / "qrx-bench-remote";
-        // A set left by an earlier run would make Save ask before replacing it.
+        const fs::path d = folder.path;
         fs::remove_all(d);
         fs::create_directories(d);
         std::ofstream(d / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
@@ -48,8 +59,12 @@ const fs::path& benchFolder() {
 
 class Server {
   public:
+    // Every benchmark run starts its own server (Google Benchmark calls a
+    // benchmark several times): the log of the one before must be gone,
+    // or its port would be read before the new server has written its own.
     Server() {
         const fs::path log = benchFolder() / "server.err";
+        fs::remove(log);
         pid_ = ::fork();
         if (pid_ == 0) {
             if (::chdir(benchFolder().c_str()) != 0) ::_exit(127);
@@ -60,12 +75,15 @@ class Server {
             ::_exit(127);
         }
         const std::regex listening("listening on 127\\.0\\.0\\.1:([0-9]+)");
-        for (int tries = 0; tries < 3000 && port_ == 0; ++tries) {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (port_ == 0 && std::chrono::steady_clock::now() < deadline &&
+               ::waitpid(pid_, nullptr, WNOHANG) == 0) {
             std::ifstream in(log);
-            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            text.assign(std::istreambuf_iterator<char>(in), {});
             std::smatch m;
             if (std::regex_search(text, m, listening)) port_ = std::stoi(m[1]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -73,7 +91,8 @@ class Server {
         a.sin_port = htons(static_cast<std::uint16_t>(port_));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (port_ == 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-            throw std::runtime_error("cannot reach the server");
+            throw std::runtime_error("cannot reach the server " QRX_BINARY " in " +
+                                     benchFolder().string() + "; its log: " + text);
         int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, 1 /* TCP_NODELAY */, &one, sizeof one);
     }

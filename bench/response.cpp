@@ -3,7 +3,8 @@
 // points), with a resampler and interpolating halfbands on channel 1 so that
 // every kind of stage is evaluated. Reported: the whole command (set read,
 // register computation, four .imp files and four PNG pictures), the
-// computation without the files, and the four pictures alone.
+// computation without the files, and the four pictures alone. The command
+// works on every core: its CPU column is the whole process's.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -62,7 +63,10 @@ void BM_ResponseCommand(benchmark::State& state) {
         if (qrx::runResponseCommand(request, messages) != 0) state.SkipWithError("response failed");
     }
 }
-BENCHMARK(BM_ResponseCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResponseCommand)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_ResponseComputation(benchmark::State& state) {
     BenchSet set;

@@ -1,11 +1,15 @@
 // The simulated board set up as the simulator benchmarks use it: the
 // default common registers and, per channel, the default program (HB5,
-// decimate by 2, to the FIFO) fed from the channel's own port.
+// decimate by 2, to the FIFO) fed from the channel's own port; and the
+// instruction set whose kernels the simulator runs, named in every report.
 #pragma once
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "sim/board/sim_board.h"
@@ -13,18 +17,44 @@
 
 namespace qrx::bench {
 
-// QRX_VECTOR_ISA=portable, avx2 or avx512 runs the simulator's kernels of
-// that instruction set, to compare them; by default the widest the CPU has.
-inline void useVectorIsaFromEnvironment() {
+// The widest instruction set whose kernels this CPU runs.
+inline sim::VectorIsa widestVectorIsa() {
+    for (auto isa : {sim::VectorIsa::avx512, sim::VectorIsa::avx2})
+        if (sim::vectorIsaSupported(isa)) return isa;
+    return sim::VectorIsa::portable;
+}
+
+// The set QRX_VECTOR_ISA (portable, avx2 or avx512) names, to compare the
+// sets on one machine; none when unset, unknown or missing on this CPU.
+inline std::optional<sim::VectorIsa> vectorIsaFromEnvironment() {
     const char* want = std::getenv("QRX_VECTOR_ISA");
-    if (!want) return;
+    if (!want) return std::nullopt;
     for (auto isa : {sim::VectorIsa::portable, sim::VectorIsa::avx2, sim::VectorIsa::avx512}) {
         if (std::string(want) != sim::vectorIsaName(isa)) continue;
-        if (!sim::useVectorIsa(isa)) std::fprintf(stderr, "this CPU lacks %s\n", want);
-        return;
+        if (sim::vectorIsaSupported(isa)) return isa;
+        std::fprintf(stderr, "this CPU lacks %s\n", want);
+        return std::nullopt;
     }
     std::fprintf(stderr, "QRX_VECTOR_ISA: no instruction set %s\n", want);
+    return std::nullopt;
 }
+
+// Runs the simulator's kernels of the set QRX_VECTOR_ISA names; by default
+// the widest the CPU has.
+inline void useVectorIsaFromEnvironment() {
+    if (auto isa = vectorIsaFromEnvironment()) sim::useVectorIsa(*isa);
+}
+
+// Chooses the kernels before any benchmark runs and names them, with the
+// widest set of the CPU, in the report's heading ("vector_isa: avx2 (widest
+// on this CPU: avx512)"), so figures from any machine say what they measured.
+inline const bool kVectorIsaNamed = [] {
+    useVectorIsaFromEnvironment();
+    benchmark::AddCustomContext("vector_isa", std::string(sim::vectorIsaName(sim::vectorIsa())) +
+                                                  " (widest on this CPU: " +
+                                                  sim::vectorIsaName(widestVectorIsa()) + ")");
+    return true;
+}();
 
 inline void programCommon(sim::SimBoard& b) {
     b.writeChip(0xF801, 0x0089000F);

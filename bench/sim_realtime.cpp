@@ -1,10 +1,16 @@
 // Real-time factor of the simulated chip: simulated seconds per wall-clock
 // second, with the default configuration on one channel and on all four
-// channels fed from the input generators at 65 MHz.
+// channels fed from the input generators at 65 MHz. Each is measured with
+// the widest instruction set of the CPU and with AVX2 beside it, as most
+// machines that run the program have AVX2 and no AVX-512 (QRX_VECTOR_ISA
+// measures one set alone). realTime's CPU column is the process's: both
+// threads of the simulator.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "competing_load.h"
@@ -32,8 +38,8 @@ std::unique_ptr<qrx::sim::SimEvalBoard> makeBoard(qrx::Clock& clock, unsigned ch
 
 constexpr std::int64_t kSliceMicros = 10000;  // 10 ms of board time per iteration
 
-void realTime(benchmark::State& state) {
-    qrx::bench::useVectorIsaFromEnvironment();
+void realTime(benchmark::State& state, qrx::sim::VectorIsa isa) {
+    qrx::sim::useVectorIsa(isa);
     FrozenClock clock;
     auto board = makeBoard(clock, static_cast<unsigned>(state.range(0)));
     double simulated = 0;
@@ -45,13 +51,11 @@ void realTime(benchmark::State& state) {
     state.counters["board_time_s"] = static_cast<double>(board->boardTime()) / 65e6;
 }
 
-BENCHMARK(realTime)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
 // The same with competing CPU-bound threads: each iteration runs one slice
 // quiet and one loaded, and the ratio of the two factors says what a busy
 // machine costs the simulator.
-void realTimeLoaded(benchmark::State& state) {
-    qrx::bench::useVectorIsaFromEnvironment();
+void realTimeLoaded(benchmark::State& state, qrx::sim::VectorIsa isa) {
+    qrx::sim::useVectorIsa(isa);
     FrozenClock clock;
     auto board = makeBoard(clock, static_cast<unsigned>(state.range(0)));
     qrx::bench::QuietAndLoaded seconds;
@@ -68,11 +72,35 @@ void realTimeLoaded(benchmark::State& state) {
     state.counters["loaded_to_quiet"] = loaded / quiet;
 }
 
-BENCHMARK(realTimeLoaded)
-    ->Arg(1)
-    ->Arg(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(4.0);
+std::vector<qrx::sim::VectorIsa> isasToMeasure() {
+    if (auto chosen = qrx::bench::vectorIsaFromEnvironment()) return {*chosen};
+    const auto widest = qrx::bench::widestVectorIsa();
+    if (widest == qrx::sim::VectorIsa::avx512) return {widest, qrx::sim::VectorIsa::avx2};
+    return {widest};
+}
+
+// realTime/avx512/4, realTime/avx2/4, ...: the sets side by side in one run.
+const bool kRegistered = [] {
+    for (auto isa : isasToMeasure()) {
+        const std::string name = qrx::sim::vectorIsaName(isa);
+        benchmark::RegisterBenchmark(("realTime/" + name).c_str(), realTime, isa)
+            ->Arg(1)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MeasureProcessCPUTime()
+            ->MinTime(2.0);
+    }
+    for (auto isa : isasToMeasure()) {
+        const std::string name = qrx::sim::vectorIsaName(isa);
+        benchmark::RegisterBenchmark(("realTimeLoaded/" + name).c_str(), realTimeLoaded, isa)
+            ->Arg(1)
+            ->Arg(4)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(4.0);
+    }
+    return true;
+}();
 
 }  // namespace

@@ -341,6 +341,7 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
                                           sub->action == CommandLine::Action::Sweep ||
                                           sub->action == CommandLine::Action::Measure;
                 if (staleOk && !takesStaleOk) return "--stale-ok goes with program, capture, sweep and measure";
+                if (out.force) return "--force goes with compute";
                 return {};
             }
             positional.emplace_back(arg);
@@ -365,6 +366,8 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
             }
         } else if (arg == "--stale-ok") {
             out.staleOk = true;
+        } else if (arg == "--force") {
+            out.force = true;
         } else if (takeValue(arg, "--sim-signal", value)) {
             if (value.empty()) return "--sim-signal needs a file name";
             out.simSignalFile = value;
@@ -441,18 +444,22 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
             out.target = positional[1];
             if (out.staleOk && out.action != CommandLine::Action::Program)
                 return "--stale-ok goes with program, capture, sweep and measure";
+            if (out.force && out.action != CommandLine::Action::Compute)
+                return "--force goes with compute";
             return {};
         }
         if (positional.size() > 1) return "more than one configuration set given";
         out.target = positional[0];
     }
     if (out.staleOk) return "--stale-ok goes with program, capture, sweep and measure";
+    if (out.force) return "--force goes with compute";
     return {};
 }
 
 std::string usageText() {
     return "Usage: qrx-eval [--board=hw|sim] [SIMULATOR OPTIONS] [CONFIG_SET]\n"
-           "       qrx-eval [--board=hw|sim] compute|batch SET\n"
+           "       qrx-eval [--board=hw|sim] [--force] compute SET\n"
+           "       qrx-eval [--board=hw|sim] batch SET\n"
            "       qrx-eval [--board=hw|sim] [--stale-ok] program SET\n"
            "       qrx-eval [--board=hw|sim] capture SET [--groups N] [-o FILE]\n"
            "       qrx-eval [--board=hw|sim] sweep SET [--start HZ] [--stop HZ] [--step HZ]\n"

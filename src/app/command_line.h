@@ -36,6 +36,8 @@ struct CommandLine {
     std::string target;
     // program: program register value files older than their set.
     bool staleOk = false;
+    // compute: replace the files of a set another copy of the program holds.
+    bool force = false;
     // Simulated board only.
     std::string simSignalFile;  // empty: qrx-sim.ini in the start-up directory
     bool simCold = false;

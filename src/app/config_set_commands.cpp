@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/set_in_use.h"
 #include "config/channel_file.h"
 #include "config/common_file.h"
 #include "config/config_set.h"
@@ -63,6 +64,8 @@ void loadConfigurationSet(ProgramState& state, Console& console) {
     loadConfigurationFiles(console, state.configName, state.channels, state.common);
     markConfigurationSaved(state);
     state.statusRow = "Loaded " + state.configName + ".top and .0 to .3";
+    if (const std::string inUse = holdCurrentSet(state); !inUse.empty())
+        state.statusRow += "; " + inUse;
 }
 
 bool saveConfigurationSet(ProgramState& state, Console& console) {
@@ -70,6 +73,10 @@ bool saveConfigurationSet(ProgramState& state, Console& console) {
     std::string chosen = withExtension(state.configName, ".top");
     if (!console.chooseFile(chosen, FileKind::ConfigurationFiles, true) || chosen.empty())
         return false;
+    if (!mayReplaceSetFiles(state, console, withoutExtension(chosen), "Save")) {
+        state.statusRow = "Not saved: the files of " + withoutExtension(chosen) + " are as they were";
+        return false;
+    }
     state.configName = withoutExtension(chosen);
     int failed = 0;
     for (int channel = 0; channel < kChannelCount; ++channel)

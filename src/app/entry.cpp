@@ -18,6 +18,7 @@
 #include "app/main_loop.h"
 #include "app/remote_server.h"
 #include "app/remote_session.h"
+#include "app/set_in_use.h"
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/virtual_clock.h"
@@ -363,7 +364,7 @@ int programMain(int argc, char** argv) {
             return status;
         }
         case CommandLine::Action::Compute:
-            return runComputeCommand(cl.target);
+            return computeUnlessHeld(cl.target, cl.force, std::cerr);
         case CommandLine::Action::Response:
             return runResponseCommand(cl.response, std::cerr);
         case CommandLine::Action::Plot:

@@ -8,6 +8,7 @@
 #include "app/config_set_commands.h"
 #include "app/main_menu.h"
 #include "app/program_eval_board.h"
+#include "app/set_in_use.h"
 #include "board/board_access.h"
 #include "board/board_commands.h"
 #include "board/program_board.h"
@@ -167,7 +168,8 @@ void dispatch(ProgramState& state, Console& console, MainLoopDevices& devices) {
         case 113:
             state.stateCode = kMainMenuCode;
             if (devices.board && devices.plot) {
-                RunDisplayConfig config{state.common, state.channels, state.registerImage};
+                RunDisplayConfig config{state.common, state.channels, state.registerImage,
+                                        state.configName};
                 RunDisplayDevices run{console, *devices.board, *devices.plot, {}};
                 state.stateCode =
                     static_cast<std::int16_t>(runAndDisplay(state.runDisplay, config, run));
@@ -223,6 +225,8 @@ void startMainLoop(ProgramState& state, Console& console, MainLoopDevices& devic
     if (newSet)
         state.statusRow =
             "New set with the defaults (none of its files exists): " + baseNameOf(path);
+    if (const std::string inUse = holdCurrentSet(state); !inUse.empty())
+        state.statusRow = inUse + ": Save and Compute ask first";
     state.exitFlag = false;
     state.stateCode = kMainMenuCode;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/set_in_use.h"
 #include "board/program_board.h"
 #include "regcalc/register_files.h"
 #include "ui/titles.h"
@@ -54,6 +55,10 @@ void enterWorkingDir(const ProgramState& state) {
 bool computeForCurrentSet(ProgramState& state, Console& console) {
     enterWorkingDir(state);
     state.stateCode = kMainMenuCode;
+    if (!mayReplaceSetFiles(state, console, state.configName, "Compute")) {
+        state.statusRow = "Not computed: the files of " + state.configName + " are as they were";
+        return false;
+    }
     if (computeRegisterFileSet(console, state.configName, state.common, state.channels) != 0) {
         state.statusRow = "Not computed: the files of " + state.configName + " are as they were";
         return false;

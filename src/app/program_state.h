@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_lock.h"
 #include "config/channel_config.h"
 #include "config/common_config.h"
 #include "measure/run_display_state.h"
@@ -49,6 +50,9 @@ struct ProgramState {
     // Shown once on the main menu's status row, then cleared: what the last
     // command wrote, or a note from the start.
     std::string statusRow;
+
+    // The lock of the current set while this copy holds it (set_in_use.h).
+    FileLock setLock;
 
     RunDisplayState runDisplay;
     // Given start values when the data capture menu first opens.

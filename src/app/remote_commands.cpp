@@ -251,7 +251,7 @@ bool measureFrame(RemoteCall& call, ReadoutFigures& figures) {
     RemoteSession& session = call.session;
     ProgramState& s = *session.state;
     return onBoard(call, [&] {
-        RunDisplayConfig config{s.common, s.channels, s.registerImage};
+        RunDisplayConfig config{s.common, s.channels, s.registerImage, s.configName};
         UnattendedMeasurement request;
         request.output = session.output;
         request.frames = 1;
@@ -465,7 +465,8 @@ void responseData(RemoteCall& call) {
     // Messages about the set's files belong to COMPute.
     std::ostringstream ignored;
     StreamConsole quiet(ignored);
-    const ResponseInputs inputs = responseInputs(computeSetImages(quiet, s.common, s.channels));
+    const ResponseInputs inputs =
+        responseInputs(computeSetImages(quiet, s.configName, s.common, s.channels));
     if (!channelEnabled(inputs, channel)) {
         call.fail(e::kSettingsConflict, "the channel is not enabled");
         return;

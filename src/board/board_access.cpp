@@ -188,12 +188,13 @@ int BoardAccess::waitForSync(std::int16_t port, std::int16_t select, int timeout
                                 MessageIcon::Error);
             return 1;
         }
-        // Poll once per millisecond rather than spinning. The operator (or
-        // the end of a script's input) may stop the wait.
+        // Poll once per millisecond rather than spinning. A script whose
+        // input has ended stops the wait; keys typed meanwhile are left for
+        // the caller (Run and Display's S, an arrow key).
         clock_.sleepMs(1);
         if (syncPresent()) return 0;
         if (latch_) return 1;
-        if (console_.abortKeyAvailable()) return 1;
+        if (console_.inputEnded()) return 1;
     }
 }
 

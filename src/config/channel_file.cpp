@@ -88,8 +88,9 @@ void loadChannelFile(Console& console, ChannelConfig& config, const std::string&
                      int channel) {
     setChannelDefaults(config, channel);
     if (base.empty()) return;
-    auto content = readConfigFileOrReport(console, channelFileName(base, channel));
-    if (content) parseValueFile(*content, channelFileLines(config));
+    const std::string path = channelFileName(base, channel);
+    if (auto content = readConfigFileOrReport(console, path))
+        loadValueFile(console, path, *content, channelFileLines(config));
 }
 
 }  // namespace qrx

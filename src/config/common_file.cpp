@@ -50,8 +50,9 @@ int saveCommonFile(Console& console, const CommonConfig& common, const std::stri
 void loadCommonFile(Console& console, CommonConfig& common, const std::string& base) {
     setCommonDefaults(common);
     if (base.empty()) return;
-    auto content = readConfigFileOrReport(console, commonFileName(base));
-    if (content) parseValueFile(*content, commonFileLines(common));
+    const std::string path = commonFileName(base);
+    if (auto content = readConfigFileOrReport(console, path))
+        loadValueFile(console, path, *content, commonFileLines(common));
 }
 
 CommonConfig storedCommonConfig(const std::string& base) {

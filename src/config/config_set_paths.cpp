@@ -59,6 +59,12 @@ std::string commonFileName(std::string_view base) {
     return std::string(base) + ".top";
 }
 
+std::string setLockFileName(std::string_view base) {
+    const std::size_t slash = base.rfind('/');
+    const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+    return std::string(base.substr(0, name)) + "." + std::string(base.substr(name)) + ".lock";
+}
+
 std::string withSlashes(std::string_view path) {
     std::string result(path);
     for (char& c : result)

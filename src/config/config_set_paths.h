@@ -18,6 +18,9 @@ std::string baseNameOf(std::string_view path);
 // "<base>.<channel>" and "<base>.top".
 std::string channelFileName(std::string_view base, int channel);
 std::string commonFileName(std::string_view base);
+// The lock file a copy of the program holds while the set is open in it:
+// ".<name>.lock" beside the set's files ("a/rx1" -> "a/.rx1.lock").
+std::string setLockFileName(std::string_view base);
 
 // Backslash separators of the desktop platform become '/'.
 std::string withSlashes(std::string_view path);

@@ -1,5 +1,6 @@
 #include "config/value_lines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -116,23 +117,32 @@ std::string formatValueFile(const std::vector<ValueLine>& lines) {
     return text;
 }
 
-void parseValueLine(std::string_view text, const ValueLine& l) {
+namespace {
+
+// Reads the value of a line into its field. What is left of the line after
+// the value; nothing when there is no value (the field keeps what it held).
+std::optional<std::string_view> readValue(std::string_view text, const ValueLine& l) {
     if (l.kind == ValueKind::Text) {
         *static_cast<std::string*>(l.field) = textValue(text);
-        return;
+        return std::string_view();
     }
     textfield::Scanner scan(text);
-    if (!scan.integer()) return;  // the line number, read and discarded
+    if (!scan.integer()) return std::nullopt;  // the line number, read and discarded
+    bool read = false;
     switch (l.kind) {
         case ValueKind::Short:
-            if (auto v = scan.integer()) asShort(l) = textfield::toI16(*v);
-            break;
         case ValueKind::PortCode:
-            if (auto v = scan.integer()) asShort(l) = decodePort(textfield::toI16(*v));
+            if (auto v = scan.integer()) {
+                const std::int16_t word = textfield::toI16(*v);
+                asShort(l) = l.kind == ValueKind::PortCode ? decodePort(word) : word;
+                read = true;
+            }
             break;
         case ValueKind::Long:
-            if (auto v = scan.integer())
+            if (auto v = scan.integer()) {
                 *static_cast<std::int32_t*>(l.field) = textfield::toI32(*v);
+                read = true;
+            }
             break;
         case ValueKind::HexWord: {
             // The writer's own form of a non-zero word ("0X00001F") is read as
@@ -141,32 +151,112 @@ void parseValueLine(std::string_view text, const ValueLine& l) {
             std::size_t i = rest.find_first_not_of(" \t");
             bool hex = i != std::string_view::npos && i + 1 < rest.size() && rest[i] == '0' &&
                        (rest[i + 1] == 'x' || rest[i + 1] == 'X');
+            std::optional<std::uint32_t> word;
             if (hex) {
-                if (auto v = scan.integer())
-                    *static_cast<std::uint32_t*>(l.field) = static_cast<std::uint32_t>(*v);
-            } else if (auto v = scan.unsignedDecimal()) {
-                *static_cast<std::uint32_t*>(l.field) = *v;
+                if (auto v = scan.integer()) word = static_cast<std::uint32_t>(*v);
+            } else {
+                word = scan.unsignedDecimal();
+            }
+            if (word) {
+                *static_cast<std::uint32_t*>(l.field) = *word;
+                read = true;
             }
             break;
         }
         case ValueKind::Real:
         case ValueKind::FixedReal:
-            if (auto v = scan.real()) *static_cast<double*>(l.field) = *v;
+            if (auto v = scan.real()) {
+                *static_cast<double*>(l.field) = *v;
+                read = true;
+            }
             break;
         case ValueKind::Text:
             break;
     }
+    if (!read) return std::nullopt;
+    return scan.rest();
 }
 
-void parseValueFile(std::string_view content, const std::vector<ValueLine>& lines) {
+std::string_view withoutSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// A name's line: the number in the first three columns, a space, the name.
+// An empty name may have lost its space to an editor.
+bool textLineLaidOut(std::string_view text) {
+    if (text.size() < 3 || (text.size() > 3 && text[3] != ' ')) return false;
+    const std::string_view number = withoutSpaces(text.substr(0, 3));
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Reads the line into its field; what keeps it from the layout, if anything.
+std::optional<std::string> readLaidOutValue(std::string_view text, const ValueLine& l) {
+    const std::optional<std::string_view> rest = readValue(text, l);
+    const std::string quoted = "\"" + std::string(text.substr(0, 40)) + "\"";
+    if (text.find('\t') != std::string_view::npos)
+        return quoted + " has a tab where the layout has a space";
+    if (l.kind == ValueKind::Text) {
+        if (textLineLaidOut(text)) return std::nullopt;
+        return quoted + " does not hold its number in columns 1 to 3 and a space before the name";
+    }
+    if (!rest) return quoted + " holds no value after its number";
+    const std::string_view left = withoutSpaces(*rest);
+    if (left.empty()) return std::nullopt;
+    const std::string_view value = withoutSpaces(text.substr(0, text.size() - rest->size()));
+    const std::string_view valueAlone = value.substr(value.find_last_of(' ') + 1);
+    return quoted + " has text after its value " + std::string(valueAlone) + " (\"" +
+           std::string(left.substr(0, 20)) + "\"), which is not read";
+}
+
+int lineOfOffset(std::string_view content, std::size_t offset) {
+    return 1 + static_cast<int>(std::count(content.begin(), content.begin() + offset, '\n'));
+}
+
+// What keeps the whole text from being a plain one-byte text file.
+std::optional<LayoutProblem> encodingProblem(std::string_view content) {
+    if (content.starts_with("\xEF\xBB\xBF"))
+        return LayoutProblem{1, "it starts with a byte-order mark"};
+    if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF"))
+        return LayoutProblem{1, "it is UTF-16 text, not one byte a character"};
+    if (const std::size_t nul = content.find('\0'); nul != std::string_view::npos)
+        return LayoutProblem{lineOfOffset(content, nul), "it holds NUL bytes"};
+    return std::nullopt;
+}
+
+}  // namespace
+
+void parseValueLine(std::string_view text, const ValueLine& l) {
+    readValue(text, l);
+}
+
+std::optional<LayoutProblem> parseValueFile(std::string_view content,
+                                            const std::vector<ValueLine>& lines) {
+    std::optional<LayoutProblem> problem = encodingProblem(content);
     LineSplitter split{content};
     for (int header = 0; header < 3; ++header)
-        if (!split.next()) return;
+        if (!split.next()) return problem;
+    int number = 3;
     for (const ValueLine& l : lines) {
         auto text = split.next();
-        if (!text) return;
-        parseValueLine(*text, l);
+        if (!text) break;
+        ++number;
+        std::optional<std::string> fault = readLaidOutValue(*text, l);
+        if (fault && !problem) problem = LayoutProblem{number, std::move(*fault)};
     }
+    return problem;
+}
+
+void loadValueFile(Console& console, const std::string& path, std::string_view content,
+                   const std::vector<ValueLine>& lines) {
+    const std::optional<LayoutProblem> problem = parseValueFile(content, lines);
+    if (!problem) return;
+    console.messageBox("Configuration File",
+                       path + ", line " + std::to_string(problem->line) + ": " + problem->what +
+                           ".\nThe file was read as far as it follows the layout: check "
+                           "its values.",
+                       MessageIcon::Warning);
 }
 
 std::optional<std::string> readConfigFile(const std::string& path) {

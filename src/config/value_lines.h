@@ -60,9 +60,25 @@ std::string formatValueLine(int number, const ValueLine& line);
 // Parses one line (without its line end) into the entry's field; a value
 // that does not parse leaves the field as it was.
 void parseValueLine(std::string_view text, const ValueLine& line);
+
+// The first line of a file that does not follow the layout (a file written
+// by another tool): its number in the file, counted from 1, and what is
+// wrong with it.
+struct LayoutProblem {
+    int line = 0;
+    std::string what;
+};
+
 // Fills the fields from file text: the header is skipped, then lines are
 // assigned by position; a line cut off by the end of the text is not used.
-void parseValueFile(std::string_view content, const std::vector<ValueLine>& lines);
+// Values are read the same whether or not a line follows the layout; the
+// first one that does not is returned.
+std::optional<LayoutProblem> parseValueFile(std::string_view content,
+                                            const std::vector<ValueLine>& lines);
+// parseValueFile for loading a set file: a line that does not follow the
+// layout is reported once for the file, naming it and the line.
+void loadValueFile(Console& console, const std::string& path, std::string_view content,
+                   const std::vector<ValueLine>& lines);
 
 // Reads a configuration file: the stored name or, when that does not exist,
 // the same name in other letter case. Nothing when it cannot be read.

@@ -100,7 +100,7 @@ int finishSweepFiles(CaptureContext& context, const CommonConfig& common,
         swept.stopped && !swept.points.empty()
             ? std::optional<double>(swept.points.back().frequency)
             : std::nullopt;
-    if (writeSweepPicture(sweepPath, picture, common, context.channels, settings, stoppedAfter,
+    if (writeSweepPicture(sweepPath, picture, common, context.setName, context.channels, settings, stoppedAfter,
                           error)) {
         if (stoppedAfter)
             console.print("Sweep stopped after %.10g Hz; plotted in %s \n", *stoppedAfter,

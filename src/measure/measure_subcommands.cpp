@@ -118,7 +118,7 @@ int runMeasureCommand(const MeasureCommand& command, SubcommandBoard devices, st
     if (!set->program(command.set, command.staleOk, "measure")) return 1;
     SubcommandConsole& console = set->console;
     auto state = std::make_unique<RunDisplayState>();
-    RunDisplayConfig config{set->common, set->channels, set->image};
+    RunDisplayConfig config{set->common, set->channels, set->image, set->base};
     UnattendedMeasurement request;
     request.output = command.output;
     request.frames = command.frames;

@@ -272,10 +272,12 @@ void processSpectrumBlock(SpectrumState& state, PlotContext& context, bool& save
     computeSpectrum(state);
     if (context.drawClassic) drawSpectrumTraces(state, context.canvas);
     if (saveRequest) {
-        if (writeSpectrumDat(state, inDirectory(context, "spectrum.dat")))
+        if (writeSpectrumDat(state, inDirectory(context, "spectrum.dat"))) {
             saveRequest = false;
-        else
+            state.savedBlock = state.blocksComputed;
+        } else {
             reportFileError(context.console);
+        }
     }
     if (context.drawClassic) drawWaterfallLine(state, context.canvas);
 }

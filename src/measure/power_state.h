@@ -45,6 +45,10 @@ struct SpectrumState {
     // so far (a new value means a new current spectrum).
     int averagedBlocks = 0;
     long blocksComputed = 0;
+    // The block whose output.dat and spectrum.dat a save request wrote (its
+    // blocksComputed number; 0 for none): the files saved after it belong to
+    // the same block.
+    long savedBlock = 0;
     int fillIndex = 0;
     int waterfallRow = -1;
     // The predicted response of the displayed output's channel, dB per bin

@@ -195,7 +195,7 @@ class RunDisplay {
     void frameMeasured() {
         if (s_.spectrum.blocksComputed == blocksMeasured_) {
             // The block was dropped: output.dat failed, its message is on screen.
-            if (savingThisFrame_) readout_.invalidate();
+            if (s_.saveRequest) readout_.invalidate();
             return;
         }
         blocksMeasured_ = s_.spectrum.blocksComputed;
@@ -223,18 +223,22 @@ class RunDisplay {
             drawPeakMarker(plot_.backBuffer(), figures.current);
         }
 
+        // The save request is served by the block that completes after it,
+        // whenever in the frame the key came: this block, if output.dat and
+        // spectrum.dat were written from it. Keys are only taken before a
+        // block's samples are read, so a request still on here is one whose
+        // file failed, its message printed over the readout.
         Console& console = devices_.console;
-        if (savingThisFrame_) {
-            // A save file that failed printed its message over the readout.
-            if (s_.saveRequest)
-                readout_.invalidate();
-            else if (!writeMeasurementsFile(figures, savePath("measurements.txt")) ||
-                     !writeSpectrumCsv(s_.spectrum, figures.centreFrequency, s_.span,
-                                       savePath("spectrum.csv"))) {
+        if (s_.spectrum.savedBlock == s_.spectrum.blocksComputed) {
+            if (!writeMeasurementsFile(figures, savePath("measurements.txt")) ||
+                !writeSpectrumCsv(s_.spectrum, figures.centreFrequency, s_.span,
+                                  savePath("spectrum.csv"))) {
                 reportFileError(console);
-                s_.saveRequest = true;  // all three again from the next block
+                s_.saveRequest = true;  // all of them again from the next block
                 readout_.invalidate();
             }
+        } else if (s_.saveRequest) {
+            readout_.invalidate();
         }
         if (devices_.frameMeasured) {
             devices_.frameMeasured(figures);
@@ -299,7 +303,6 @@ class RunDisplay {
         handlePlotKey(s_, devices_.console, plot_);
         if (devices_.beforeFrame) devices_.beforeFrame(s_);
         if (s_.exitRequest || board_.boardErrorLatch()) return false;
-        savingThisFrame_ = s_.saveRequest;
 
         if (s_.requestedOutput != s_.selectedOutput) {
             s_.selectedOutput = s_.requestedOutput;
@@ -417,7 +420,8 @@ class RunDisplay {
             // asked to press a key for them here.
             std::ostringstream ignored;
             StreamConsole quiet(ignored);
-            responseInputs_ = responseInputs(computeSetImages(quiet, common_, config_.channels));
+            responseInputs_ = responseInputs(
+                computeSetImages(quiet, config_.setBase, common_, config_.channels));
         }
         std::vector<double> offsets(kSpectrumLength);
         for (int k = 0; k < kSpectrumLength; ++k)
@@ -461,7 +465,6 @@ class RunDisplay {
     PlotContext context_;
     // Figures of the frame in progress, for the readout.
     PlotHeaderFigures header_;
-    bool savingThisFrame_ = false;
     PlotView frameView_ = PlotView::Classic;
     double ncoStep_ = 0;  // Hz a cursor key moves the NCO by
     long blocksMeasured_ = 0;

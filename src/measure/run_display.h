@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,10 @@ struct RunDisplayConfig {
     // Register values last programmed; all zero means none were, and
     // register 19 is then computed from the configuration.
     const std::array<std::uint32_t, 170>& registerImage;
+    // The set (a path without extension) whose relative coefficient and
+    // program names the predicted response looks for beside it first; empty:
+    // in the start-up folder only.
+    std::string setBase = {};
 };
 
 // Runs until key 9, the board error latch or a failed board access; hides

@@ -26,7 +26,7 @@ double sweepLevelOfWord(double reading, std::uint16_t upInputWord) {
 }
 
 bool writeSweepPicture(const std::filesystem::path& sweepFile, const std::filesystem::path& picture,
-                       const CommonConfig& common,
+                       const CommonConfig& common, const std::string& setBase,
                        const std::array<ChannelConfig, kChannelCount>* channels,
                        const SweepSettings& settings, std::optional<double> stoppedAfter,
                        std::string& error) {
@@ -49,7 +49,7 @@ bool writeSweepPicture(const std::filesystem::path& sweepFile, const std::filesy
         // Compute; here nobody is asked to press a key for them.
         std::ostringstream ignored;
         StreamConsole quiet(ignored);
-        const SetComputation set = computeSetImages(quiet, common, *channels);
+        const SetComputation set = computeSetImages(quiet, setBase, common, *channels);
         const ChannelModel model = modelChannel(responseInputs(set), kSweptChannel);
         if (model.complete && !model.stages.empty()) {
             // The tone the chip makes: the NCO word at the channel's real rate.

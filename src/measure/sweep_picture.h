@@ -14,11 +14,12 @@
 namespace qrx {
 
 // Reads the sweep file and draws the picture. Without the channel records
-// only the measurement is drawn. A sweep stopped before its stop frequency
+// only the measurement is drawn; the names they hold are looked for beside
+// the set `setBase` first (empty: the start-up folder only). A sweep stopped before its stop frequency
 // says so in the title, with the last frequency it measured. False with a
 // reason when the picture could not be made.
 bool writeSweepPicture(const std::filesystem::path& sweepFile, const std::filesystem::path& picture,
-                       const CommonConfig& common,
+                       const CommonConfig& common, const std::string& setBase,
                        const std::array<ChannelConfig, kChannelCount>* channels,
                        const SweepSettings& settings, std::optional<double> stoppedAfter,
                        std::string& error);

@@ -47,6 +47,9 @@ class LineConsole : public Console {
     // of running on with nobody to stop it.
     bool abortKeyAvailable() override { return !pendingKeys_.empty() || inputEnded(); }
     int readKey() override;
+    // True when no input is left and none can come; reads what is ready
+    // without waiting.
+    bool inputEnded() override;
     void sleepMs(std::int16_t milliseconds) override;
     void discardPendingInput() override { pendingKeys_.clear(); }
     void present() override { flushScreen(); }
@@ -65,9 +68,6 @@ class LineConsole : public Console {
     std::optional<std::string> nextLine();
     std::string requireLine();
     bool lineBuffered() const;
-    // True when no input is left and none can come; reads what is ready
-    // without waiting.
-    bool inputEnded();
 
     CellGrid grid_;
     Clock* waitClock_ = nullptr;

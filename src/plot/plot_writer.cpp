@@ -295,12 +295,18 @@ PanelPlan planPanel(const PlotPanel& panel, cairo_t* context) {
         plan.legend.reset();
         return plan;
     }
-    // The legend's size: drawn aside and thrown away.
+    // The legend's size: drawn aside and thrown away, into a group clipped
+    // to one pixel (a group takes the size of the clip: unclipped it was a
+    // second picture to clear and throw away).
     plvpor(kPanelViewport.left, kPanelViewport.right, kPanelViewport.bottom, kPanelViewport.top);
     plwind(plan.xLo, plan.xHi, plan.levels.lo, plan.levels.hi);
+    cairo_save(context);
+    cairo_rectangle(context, 0, 0, 1, 1);
+    cairo_clip(context);
     cairo_push_group(context);
     std::tie(plan.legendWidth, plan.legendHeight) = plan.legend->draw({});
     cairo_pattern_destroy(cairo_pop_group(context));
+    cairo_restore(context);
     for (std::size_t i = 0; i < plan.xs.size(); ++i) {
         std::vector<double> x(plan.xs[i].size()), y(plan.ys[i].size());
         for (std::size_t k = 0; k < x.size(); ++k) {
@@ -374,7 +380,8 @@ void drawPanels(const std::vector<PlotPanel>& panels, cairo_t* context) {
     }
 }
 
-// Cairo keeps a pixel of an RGB24 surface as one native word 0x00RRGGBB.
+// Cairo keeps a pixel of an RGB24 surface as one native word 0x00RRGGBB;
+// each row is turned into RGB bytes as the encoder asks for it.
 bool writeImageSurface(cairo_surface_t* surface, const std::string& path, std::string& error) {
     cairo_surface_flush(surface);
     const int width = cairo_image_surface_get_width(surface);
@@ -382,17 +389,21 @@ bool writeImageSurface(cairo_surface_t* surface, const std::string& path, std::s
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     if (data == nullptr) return false;
-    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width) * height);
-    std::uint8_t* out = rgb.data();
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::size_t(stride) * y);
-        for (int x = 0; x < width; ++x) {
-            *out++ = static_cast<std::uint8_t>(row[x] >> 16);
-            *out++ = static_cast<std::uint8_t>(row[x] >> 8);
-            *out++ = static_cast<std::uint8_t>(row[x]);
-        }
-    }
-    return writeRgbPng(path, width, height, rgb.data(), error);
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width));
+    return writeRgbPngRows(
+        path, width, height,
+        [&](int y) {
+            const auto* row =
+                reinterpret_cast<const std::uint32_t*>(data + std::size_t(stride) * y);
+            std::uint8_t* out = rgb.data();
+            for (int x = 0; x < width; ++x) {
+                *out++ = static_cast<std::uint8_t>(row[x] >> 16);
+                *out++ = static_cast<std::uint8_t>(row[x] >> 8);
+                *out++ = static_cast<std::uint8_t>(row[x]);
+            }
+            return rgb.data();
+        },
+        error);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "response/response_command.h"
 
 #include <array>
+#include <future>
+#include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "config/config_set_paths.h"
@@ -36,7 +39,7 @@ int runResponseCommand(const ResponseRequest& request, std::ostream& messages) {
     const std::vector<double> grid = sweepGrid(start, stop, step);
     if (grid.empty()) return fail("no frequencies between --start and --stop in steps of --step");
 
-    const SetComputation set = computeSetImages(console, common, channels);
+    const SetComputation set = computeSetImages(console, base, common, channels);
     const ResponseInputs inputs = responseInputs(set);
     const std::string setName = baseNameOf(base);
 
@@ -52,20 +55,39 @@ int runResponseCommand(const ResponseRequest& request, std::ostream& messages) {
         if (wanted.empty()) return fail("no channel of " + base + " is enabled");
     }
 
+    std::vector<ChannelModel> models;
     for (int n : wanted) {
-        const ChannelModel model = modelChannel(inputs, n);
-        if (!model.complete)
+        models.push_back(modelChannel(inputs, n));
+        if (!models.back().complete)
             return fail("channel " + std::to_string(n) +
                         ": a program on its path could not be read");
-        const ResponseCurves curves = evaluateResponse(model, grid);
+    }
+
+    // The channels' files are independent: each is computed, formatted and
+    // encoded on a thread of its own (PLplot draws one picture at a time,
+    // the rest runs on every core). Empty when written, else the reason.
+    auto writeChannel = [&](std::size_t i) -> std::string {
+        const int n = wanted[i];
+        const ResponseCurves curves = evaluateResponse(models[i], grid);
         const std::string table = responseFileName(base, n, ".imp");
-        if (!replaceFileAtomically(table, formatResponseFile(setName, model, curves)))
-            return fail(table + ": cannot be written");
-        const std::string picture = responseFileName(base, n, ".png");
+        if (!replaceFileAtomically(table, formatResponseFile(setName, models[i], curves)))
+            return table + ": cannot be written";
         std::string error;
-        if (!writePlot(responseFigure(setName, model, curves), picture, error)) return fail(error);
-        messages << "Response of channel " << n << " written to " << table << " and " << picture
-                 << "\n";
+        if (!writePlot(responseFigure(setName, models[i], curves),
+                       responseFileName(base, n, ".png"), error))
+            return error;
+        return {};
+    };
+    std::vector<std::future<std::string>> outcomes;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        outcomes.push_back(std::async(std::launch::async, writeChannel, i));
+    std::vector<std::string> errors;
+    for (auto& outcome : outcomes) errors.push_back(outcome.get());
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (!errors[i].empty()) return fail(errors[i]);
+        messages << "Response of channel " << wanted[i] << " written to "
+                 << responseFileName(base, wanted[i], ".imp") << " and "
+                 << responseFileName(base, wanted[i], ".png") << "\n";
     }
     return 0;
 }

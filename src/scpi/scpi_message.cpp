@@ -55,10 +55,28 @@ std::vector<std::string_view> splitOutsideQuotes(std::string_view text, char sep
     return parts;
 }
 
-Command failed(int code, std::string detail) {
+// Whether a command's text asks for an answer: a '?' outside strings. A
+// command that cannot be parsed is still answered (with an empty line) when
+// it does, so that a client that counts its queries never waits.
+bool asksForAnswer(std::string_view text) {
+    char quote = 0;
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '?') {
+            return true;
+        }
+    }
+    return false;
+}
+
+Command failed(int code, std::string detail, std::string_view text) {
     Command c;
     c.error = code;
     c.errorDetail = std::move(detail);
+    c.query = asksForAnswer(text);
     return c;
 }
 
@@ -167,10 +185,6 @@ std::vector<Command> parseMessage(std::string_view line) {
     std::vector<Command> commands;
     bool open = false;
     const std::vector<std::string_view> units = splitOutsideQuotes(line, ';', open);
-    if (open) {
-        commands.push_back(failed(error::kInvalidStringData, "unterminated string"));
-        return commands;
-    }
     // The path a relative header continues: the previous command's, less
     // its last node.
     std::vector<HeaderNode> path;
@@ -180,15 +194,21 @@ std::vector<Command> parseMessage(std::string_view line) {
             // Nothing between two ';' (or after the last) is no command.
             continue;
         }
+        // A string left open takes the rest of the line: that command is
+        // refused, those before it run.
+        if (open && u + 1 == units.size()) {
+            commands.push_back(failed(error::kInvalidStringData, "unterminated string", text));
+            continue;
+        }
+        bool control = false;
         for (char c : text) {
             const auto b = static_cast<unsigned char>(c);
-            if (b < 0x20 && c != '\t' && c != '\r') {
-                commands.push_back(failed(error::kInvalidCharacter, "control character"));
-                text = {};
-                break;
-            }
+            control = control || (b < 0x20 && c != '\t' && c != '\r');
         }
-        if (text.empty()) continue;
+        if (control) {
+            commands.push_back(failed(error::kInvalidCharacter, "control character", text));
+            continue;
+        }
         std::size_t headerEnd = 0;
         while (headerEnd < text.size() && !isSpace(text[headerEnd])) ++headerEnd;
         std::string_view header = text.substr(0, headerEnd);
@@ -199,10 +219,17 @@ std::vector<Command> parseMessage(std::string_view line) {
             command.query = true;
             header.remove_suffix(1);
         }
+        // A common command is independent of the path; a ':' before it
+        // (":*OPC?", as scripts write it after other absolute headers) is
+        // taken as the root it names.
+        if (header.starts_with(":*")) {
+            header.remove_prefix(1);
+            path.clear();
+        }
         if (header.starts_with('*')) {
             HeaderNode node;
             if (!parseNode(header.substr(1), node) || node.suffix) {
-                commands.push_back(failed(error::kCommand, "bad common command"));
+                commands.push_back(failed(error::kCommand, "bad common command", text));
                 continue;
             }
             command.common = true;
@@ -225,7 +252,7 @@ std::vector<Command> parseMessage(std::string_view line) {
                 start = colon + 1;
             }
             if (!good || nodes.size() > 8) {
-                commands.push_back(failed(error::kCommand, "bad header"));
+                commands.push_back(failed(error::kCommand, "bad header", text));
                 continue;
             }
             command.nodes = nodes;
@@ -243,9 +270,7 @@ std::vector<Command> parseMessage(std::string_view line) {
                 if (good) command.parameters.push_back(std::move(p));
             }
             if (!good) {
-                command.error = code;
-                command.errorDetail = detail;
-                command.parameters.clear();
+                command = failed(code, std::move(detail), text);
             }
         }
         commands.push_back(std::move(command));

@@ -28,7 +28,7 @@ struct Parameter {
 struct Command {
     bool common = false;            // *XXX: `nodes` holds the one name, without '*'
     std::vector<HeaderNode> nodes;  // from the root
-    bool query = false;
+    bool query = false;             // with an error: its text holds a '?' outside strings
     std::vector<Parameter> parameters;
     int error = 0;            // a syntax error number; the command is not run
     std::string errorDetail;  // what was wrong
@@ -36,7 +36,8 @@ struct Command {
 
 // The commands of one line (without its line end). Empty commands (";;",
 // a trailing ';') are left out; a command with a syntax error comes with
-// its error set.
+// its error set, the others are parsed as usual (a string never closed
+// spoils only the command it starts in).
 std::vector<Command> parseMessage(std::string_view line);
 
 // A header pattern of the command table: "CHANnel#:NCO:FREQuency" (upper

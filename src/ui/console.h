@@ -50,6 +50,9 @@ class Console {
     // key press, so a script's later lines reach the prompts they were
     // written for; on a terminal the two are the same.
     virtual bool abortKeyAvailable() { return keyAvailable(); }
+    // True once no more input can ever arrive (a script's input has ended);
+    // a terminal always may have more.
+    virtual bool inputEnded() { return false; }
     // Next key as one byte; an extended key arrives as 224, then its scan code.
     virtual int readKey() = 0;
     virtual void sleepMs(std::int16_t milliseconds) = 0;

@@ -74,15 +74,15 @@ TEST_F(EndToEndLineMode, PicturePathNamedOnlyOnceAPlotIsDrawn) {
 }
 
 TEST_F(EndToEndLineMode, SimulatorFaultsThatCannotWorkAreRefusedAtStart) {
-    // A set on USB board 0: port code 0 on line 51 of its .top file, the
-    // rest of its values left at their defaults.
+    // A set on USB board 0: the defaults saved by the program, with port code
+    // 0 on line 51 of its .top file.
     {
-        std::ofstream top(dir_ / "usb.top");
-        top << "Configuration File \n\n\n";
-        for (int line = 1; line <= 50; ++line) top << line << " x\n";
-        top << " 51 0\n";
-        for (int channel = 0; channel < 4; ++channel)
-            std::ofstream(dir_ / ("usb." + std::to_string(channel))) << "Configuration File \n\n\n";
+        ASSERT_EQ(run("--board=sim", "9\nusb\n20\n").status, 0);
+        std::string top = fileText("usb.top");
+        const size_t at = top.find("\n 51 1\n");
+        ASSERT_NE(at, std::string::npos) << top;
+        top.replace(at, 7, "\n 51 0\n");
+        std::ofstream(dir_ / "usb.top") << top;
     }
     struct Case {
         std::string args;

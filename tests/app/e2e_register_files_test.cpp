@@ -2,7 +2,10 @@
 // read a file the set names replaces nothing, the files a set names are found
 // beside it, and nothing programs files computed from another configuration
 // (another copy of the program, a changed coefficient file) without a word.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +76,10 @@ TEST_F(RegisterFilesOfOneConfiguration, FilesASetNamesAreFoundBesideItThenInTheS
     // The taps 0.25 0.5 0.25 as the chip's words.
     EXPECT_TRUE(contains(read("job/myjob.r3"), "3440  20000000 ")) << read("job/myjob.r3");
     EXPECT_TRUE(contains(read("job/myjob.r3"), "3441  40000000 "));
+    // The predicted response reads the same file.
+    r = runFrom("other", "response ../job/myjob --channel 3", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "COULD NOT OPEN")) << r.err;
 
     // A file beside the start folder still serves a set that names it (old layouts).
     fs::rename(dir_ / "job/lowpass.imp", dir_ / "other/lowpass.imp");
@@ -199,6 +206,117 @@ TEST_F(RegisterFilesOfOneConfiguration, LoadProgramAndCaptureSayWhatTheyDid) {
                                     std::string("Wrote data.imp: 512 sample groups of 1 output")})
         EXPECT_TRUE(contains(r.out, said)) << said << "\n" << r.out;
     EXPECT_FALSE(read("data.imp").empty());
+}
+
+// A copy of the program at its main menu on a set, until its input ends: the
+// test holds the other end of its input pipe.
+class RunningCopy {
+  public:
+    RunningCopy(const fs::path& dir, const std::string& set) {
+        int input[2];
+        if (::pipe(input) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::chdir(dir.c_str()) != 0) ::_exit(126);
+            ::dup2(input[0], 0);
+            ::close(input[0]);
+            ::close(input[1]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+            ::execl(QRX_BINARY, QRX_BINARY, "--board=sim", "--sim-time=virtual", set.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        input_ = input[1];
+    }
+    ~RunningCopy() { end(); }
+    pid_t pid() const { return pid_; }
+    // Ends its input; its exit status.
+    int end() {
+        if (pid_ <= 0) return -1;
+        ::close(input_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// Two copies on one set: the second is told at start which process has the
+// set open; its Compute and Save ask first, the compute subcommand refuses
+// unless --force; once the first copy has ended, nobody is asked.
+TEST_F(RegisterFilesOfOneConfiguration, ASetOpenInAnotherCopyIsNotReplacedUnasked) {
+    saveDefaults("s");
+    ASSERT_EQ(run("--board=sim compute s", "").status, 0);
+    RunningCopy first(dir_, "s");
+    ASSERT_GT(first.pid(), 0);
+    const std::string pid = std::to_string(first.pid());
+    // The lock file names its holder once the copy has loaded the set.
+    for (int i = 0; i < 1000 && read(".s.lock") != pid + "\n"; ++i) ::usleep(10000);
+    ASSERT_EQ(read(".s.lock"), pid + "\n");
+    const std::string inUse = "s is open in another copy (process " + pid + ")";
+
+    // A compute would change the register files from here on.
+    setNco("s", 0, "1000000");
+    const std::string computedBefore = registerFiles("s");
+
+    ProgramRun r = run("--board=sim compute s", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, inUse + "; nothing was replaced (--force computes all the same)"))
+        << r.err;
+    EXPECT_EQ(registerFiles("s"), computedBefore);
+
+    // The menus: told at start; Compute asked until y or n, n keeps the files.
+    r = run("--board=sim s", "10\nmaybe\nn\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, inUse + ": Save and Compute ask first"))
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "Compute anyway and replace its files? (y/n)")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Not computed: the files of s are as they were")) << r.out;
+    EXPECT_EQ(registerFiles("s"), computedBefore);
+    // Save: the chooser's own question, then this one; n keeps the files.
+    const std::string savedBefore = read("s.0");
+    r = run("--board=sim s", "9\n\ny\nn\n20\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "Save anyway and replace its files? (y/n)")) << r.out;
+    // The chooser gives the set's full path.
+    EXPECT_TRUE(contains(r.out, "Not saved: the files of " + (dir_ / "s").string() +
+                                    " are as they were"))
+        << r.out;
+    EXPECT_EQ(read("s.0"), savedBefore);
+    // y computes.
+    r = run("--board=sim s", "10\ny\n20\n");
+    EXPECT_TRUE(contains(r.out, "Computed s.r0 to .r3, .rtp and .sta")) << r.out;
+    EXPECT_NE(registerFiles("s"), computedBefore);
+
+    // --force computes and says so.
+    setNco("s", 0, "2000000");
+    const std::string beforeForce = registerFiles("s");
+    r = run("--board=sim --force compute s", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, inUse + "; computing all the same (--force)")) << r.err;
+    EXPECT_NE(registerFiles("s"), beforeForce);
+
+    // The first copy gone (as after a crash: the system let go of its lock),
+    // nobody is asked.
+    EXPECT_EQ(first.end(), 2);  // its input ended
+    setNco("s", 0, "3000000");
+    const std::string beforeFree = registerFiles("s");
+    r = run("--board=sim compute s", "");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "open in another copy")) << r.err;
+    EXPECT_NE(registerFiles("s"), beforeFree);
+    r = run("--board=sim s", "10\n20\n");
+    EXPECT_FALSE(contains(r.out, "another copy")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Computed s.r0")) << r.out;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/line_mode_run.h"
 #include "app/text_lines.h"
@@ -195,10 +196,11 @@ TEST_F(RemoteControl, HostileInputLeavesItServing) {
         const char* what;
         std::string bytes;
         const char* queued;  // the error the bytes leave, "" for none
+        std::size_t emptyAnswers = 0;  // a refused query still gets its (empty) line
     };
     const Case cases[] = {
         {"garbage", "%%%$$$ !!!\n", "-100,"},
-        {"binary bytes", std::string("\x00\xff\xfe*IDN?\x01\n", 10), "-101,"},
+        {"binary bytes", std::string("\x00\xff\xfe*IDN?\x01\n", 10), "-101,", 1},
         {"a 10 MB line", std::string(10 * 1024 * 1024, 'A') + "\n", "-363,"},
         {"a 10 MB line of separators", std::string(10 * 1024 * 1024, ';') + "\n", "-363,"},
         {"a huge number", "CHAN0:NCO:FREQ 1" + std::string(400, '0') + "\n", "-104,"},
@@ -211,6 +213,7 @@ TEST_F(RemoteControl, HostileInputLeavesItServing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(sendAll(fd, c.bytes));
+        EXPECT_EQ(readLines(fd, c.emptyAnswers, 10), std::vector<std::string>(c.emptyAnswers));
         EXPECT_TRUE(ask(fd, "SYST:ERR?").starts_with(c.queued));
         EXPECT_EQ(ask(fd, "SYST:ERR?"), "0,\"No error\"");
         EXPECT_TRUE(ask(fd, "*IDN?").starts_with("qrx-eval,"));
@@ -237,6 +240,56 @@ TEST_F(RemoteControl, HostileInputLeavesItServing) {
     EXPECT_EQ(ask(next, "SYST:ERR?"), "0,\"No error\"");
     ::close(next);
     EXPECT_TRUE(serverRunning());
+}
+
+// Every query of a chain is answered, also where a command before it fails
+// or it is itself refused; a script that waits on *OPC? never hangs.
+TEST_F(RemoteControl, EveryQueryOfAChainIsAnswered) {
+    makeSavedSet("s");
+    startServer();
+    struct Case {
+        const char* line;
+        std::vector<std::string> answers;  // "qrx-eval," for *IDN?'s line
+        const char* queued;                // the error the line leaves, "" for none
+    };
+    const Case cases[] = {
+        {"PROG;*OPC?", {"1"}, "-221,"},  // right after start: no set loaded, no files
+        {"PROG;*OPC?", {"1"}, "-221,"},
+        {"CONF:LOAD \"s\";:PROG;*OPC?", {"1"}, "-221,"},  // no register value files yet
+        {"CONF:LOAD \"s\";:SWE:STAR 0;STOP 99000;STEP 1000;:*OPC?", {"1"}, ""},
+        {"COMP;PROG;*OPC?", {"1"}, ""},
+        {"PROG;*OPC?", {"1"}, ""},
+        {"CHAN0:NCO:FREQ 1k;:PROG;*OPC?", {"1"}, "-221,"},  // files now stale
+        {"*IDN?;CONF:LOAD \"s", {"qrx-eval,"}, "-151,"},
+        {"*IDN?;RESP:DATA? 's;*OPC?", {"qrx-eval,", ""}, "-151,"},
+        {"*OPC ?;*OPC?", {"", "1"}, "-104,"},
+        {"SYST?:ERR;*OPC?", {"", "1"}, "-100,"},
+        {"\x01*IDN?;*OPC?", {"", "1"}, "-101,"},
+        {"NO:SUCH?;*OPC?", {"", "1"}, "-113,"},
+    };
+    const int fd = connectClient();
+    ASSERT_GE(fd, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(sendAll(fd, std::string(c.line) + "\n"));
+        const auto lines = readLines(fd, c.answers.size(), 10);
+        ASSERT_EQ(lines.size(), c.answers.size()) << fileText("server.err");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (c.answers[i] == "qrx-eval,") {
+                EXPECT_TRUE(lines[i].starts_with("qrx-eval,")) << lines[i];
+            } else {
+                EXPECT_EQ(lines[i], c.answers[i]);
+            }
+        }
+        if (*c.queued == 0) {
+            EXPECT_EQ(ask(fd, "SYST:ERR?"), "0,\"No error\"");
+        } else {
+            const std::string queued = ask(fd, "SYST:ERR?");
+            EXPECT_TRUE(queued.starts_with(c.queued)) << queued;
+            EXPECT_EQ(ask(fd, "SYST:ERR?"), "0,\"No error\"");
+        }
+    }
+    ::close(fd);
 }
 
 TEST_F(RemoteControl, OneClientAtATimeAndIdleOnesAreDisconnected) {

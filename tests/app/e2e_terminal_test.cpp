@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -421,6 +426,144 @@ TEST_F(EndToEndStartUpWarnings, ShownInABoxThenAMenuWithoutThePicturePath) {
     ASSERT_GE(rows.size(), 25u) << tmux("capture-pane -p -t e2e");
     for (const std::string& row : rows) EXPECT_EQ(row.find("No display"), std::string::npos) << row;
 
+    tmux("send-keys -t e2e 20 Enter");
+    std::string status, modes;
+    waitForEnd(status, modes);
+    EXPECT_EQ(status, "0\n");
+}
+
+// Run and Display's S at random moments of the frame: each press writes
+// output.dat, spectrum.dat, measurements.txt and spectrum.csv, all from the
+// same block. The NCO moves between presses, so a file from the block before
+// or after shows its peak elsewhere.
+class EndToEndRunDisplaySaves : public EndToEndTerminal {
+  protected:
+    void beforeStart() override {
+        // A slow clock keeps the simulated chip's work small.
+        std::ofstream(dir_ / "qrx-sim.ini") << "[board]\noscillator 1000000\n";
+    }
+    static std::vector<std::vector<double>> numberRows(const std::string& text, char separator) {
+        std::vector<std::vector<double>> rows;
+        for (std::string line : lines(text)) {
+            std::replace(line.begin(), line.end(), separator, ' ');
+            std::istringstream fields(line);
+            std::vector<double> row;
+            for (std::string field; fields >> field;) {
+                try {
+                    row.push_back(field == "-inf" ? -HUGE_VAL : std::stod(field));
+                } catch (const std::exception&) {
+                    row.clear();  // a header line
+                    break;
+                }
+            }
+            if (!row.empty()) rows.push_back(row);
+        }
+        return rows;
+    }
+    // The picture's spectrum of output.dat's samples: Blackman window of unit
+    // sum, 256-point transform, dB with the picture's floor offset.
+    static std::vector<double> spectrumOfSamples(const std::vector<std::vector<double>>& samples) {
+        constexpr int N = 256;
+        std::vector<double> window(N);
+        double sum = 0;
+        for (int n = 0; n < N; ++n) {
+            const double phase = 2 * M_PI * n / (N - 1);
+            window[n] = 0.42 - 0.5 * std::cos(phase) + 0.08 * std::cos(2 * phase);
+            sum += window[n];
+        }
+        std::vector<double> db(N);
+        for (int k = 0; k < N; ++k) {
+            std::complex<double> x = 0;
+            for (int n = 0; n < N; ++n)
+                x += std::complex<double>(samples[n][0], samples[n][1]) * window[n] / sum *
+                     std::polar(1.0, -2 * M_PI * k * n / N);
+            db[k] = 10 * std::log10(std::norm(x) + 1.995e-13);
+        }
+        return db;
+    }
+    static int strongest(const std::vector<double>& values) {
+        return static_cast<int>(std::max_element(values.begin(), values.end()) - values.begin());
+    }
+    // Bins counted from the centre, negative to its left (transform bin 128
+    // and up).
+    static int signedBin(int k) { return k < 128 ? k : k - 256; }
+
+    // The four files of one press agree: the samples, the picture's levels
+    // and the CSV's levels are one spectrum, whose strongest bin the
+    // readout's "Peak bin" names.
+    void expectOneBlock(int press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        const auto samples = numberRows(slurp(dir_ / "output.dat"), ' ');
+        const auto dat = numberRows(slurp(dir_ / "spectrum.dat"), ' ');
+        const auto csv = numberRows(slurp(dir_ / "spectrum.csv"), ',');
+        ASSERT_EQ(samples.size(), 256u);
+        ASSERT_EQ(dat.size(), 256u);
+        ASSERT_EQ(csv.size(), 256u);
+        const std::vector<double> fromSamples = spectrumOfSamples(samples);
+        std::vector<double> current(256), csvCurrent(256);
+        for (int k = 0; k < 256; ++k) current[k] = dat[k][0];
+        // CSV rows run from the lowest frequency (bin 128) up.
+        for (int row = 0; row < 256; ++row) csvCurrent[(row + 128) % 256] = csv[row][2];
+        const int peak = strongest(current);
+        EXPECT_EQ(strongest(fromSamples), peak);
+        EXPECT_EQ(strongest(csvCurrent), peak);
+        for (int k = 0; k < 256; ++k) {
+            if (current[k] < current[peak] - 40) continue;
+            EXPECT_NEAR(fromSamples[k], current[k], 0.01) << "bin " << k;
+            EXPECT_NEAR(csvCurrent[k], current[k], 1e-5) << "bin " << k;
+        }
+        const std::string measurements = slurp(dir_ / "measurements.txt");
+        std::ostringstream peakBin;
+        peakBin << std::showpos << signedBin(peak) << ": " << std::noshowpos << std::fixed
+                << std::setprecision(2) << current[peak] << " dB";
+        EXPECT_NE(measurements.find(peakBin.str()), std::string::npos)
+            << peakBin.str() << "\n" << measurements;
+    }
+};
+
+TEST_F(EndToEndRunDisplaySaves, EachPressWritesAllFilesFromOneBlock) {
+    const std::vector<std::string> files = {"output.dat", "spectrum.dat", "measurements.txt",
+                                            "spectrum.csv"};
+    stream_->waitFor({"SELECTION:", "qrx-exit="}, 0);
+    ASSERT_NE(stream_->seen().find("SELECTION:"), std::string::npos) << stream_->seen();
+    tmux("send-keys -t e2e 10 Enter");
+    ASSERT_NE(paneShowing("Computed default").find("Computed default"), std::string::npos);
+    tmux("send-keys -t e2e 12 Enter");
+    ASSERT_NE(paneShowing("Programmed default").find("Programmed default"), std::string::npos);
+
+    // The first press comes with the menu selection, before any frame; the
+    // others land anywhere in a frame of about 30 ms (virtual time): one in
+    // four fell between the frame's start and its wait for the block.
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<int> pause(0, 60000);
+    const char* moves[] = {"Right", "Right", "Left", "Left"};
+    constexpr int kPresses = 16;
+    for (int press = 0; press < kPresses; ++press) {
+        for (const auto& f : files) fs::remove(dir_ / f);
+        if (press == 0) {
+            tmux("send-keys -t e2e 13 Enter s");
+        } else {
+            tmux(std::string("send-keys -t e2e ") + moves[press % 4]);
+            ::usleep(pause(random));
+            tmux("send-keys -t e2e s");
+        }
+        bool all = false;
+        for (int i = 0; i < 500 && !all; ++i) {
+            all = std::all_of(files.begin(), files.end(),
+                              [&](const std::string& f) { return fs::exists(dir_ / f); });
+            if (!all) ::usleep(10000);
+        }
+        // Whatever came is whole: each file is replaced atomically.
+        ASSERT_TRUE(all) << "press " << press << ": output.dat "
+                         << fs::exists(dir_ / "output.dat") << ", measurements.txt "
+                         << fs::exists(dir_ / "measurements.txt");
+        expectOneBlock(press);
+    }
+
+    // Keys typed in Run and Display are dropped on the way out: 20 waits for
+    // the menu.
+    tmux("send-keys -t e2e 9");
+    ASSERT_NE(mainMenuScreen()[3].find("MAIN MENU"), std::string::npos);
     tmux("send-keys -t e2e 20 Enter");
     std::string status, modes;
     waitForEnd(status, modes);

@@ -34,6 +34,7 @@ TEST(CommandLine, ActionsBoardsAndTargets) {
         {{"sets/rx1"}, A::Menus, BoardChoice::Hardware, "sets/rx1"},
         {{"--board=sim", "rx1.top"}, A::Menus, BoardChoice::Simulated, "rx1.top"},
         {{"compute", "rx1"}, A::Compute, BoardChoice::Hardware, "rx1"},
+        {{"--force", "compute", "rx1"}, A::Compute, BoardChoice::Hardware, "rx1"},
         {{"--board=sim", "program", "rx1"}, A::Program, BoardChoice::Simulated, "rx1"},
         {{"batch", "rx1", "--board=hw"}, A::Batch, BoardChoice::Hardware, "rx1"},
         {{"make-sim-bitstream", "a009.bit"},
@@ -161,6 +162,9 @@ TEST(CommandLine, BadUsageIsExplained) {
         {{"--sim-cold", "capture", "s"}, "the --sim-... options need --board=sim"},
         {{"--stale-ok", "response", "rx1"}, "--stale-ok goes with program, capture, sweep and measure"},
         {{"--stale-ok", "rx1"}, "--stale-ok goes with program, capture, sweep and measure"},
+        {{"--force", "program", "rx1"}, "--force goes with compute"},
+        {{"--force", "capture", "rx1"}, "--force goes with compute"},
+        {{"--force", "rx1"}, "--force goes with compute"},
     };
     for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.error);
 }

@@ -207,8 +207,9 @@ inline Outcome runCell(Transport transport, const Command& command, SteppedClock
     fs::current_path(startDir);
 
     const auto after = snapshot(dir.path());
+    // The lock file is the one the menus hold while the set is open in them.
     static const std::set<std::string> kOutputs = {"data.imp", "sweep.imp", "sweep.png",
-                                                   "qrx-plot.png"};
+                                                   "qrx-plot.png", ".set.lock"};
     for (const auto& [name, content] : after) {
         auto old = before.find(name);
         if (old == before.end()) {

@@ -408,6 +408,94 @@ TEST_F(ChannelFileTest, DesktopFileWithCarriageReturnsAndBackslashesLoads) {
     EXPECT_EQ(c.phaseOffsetFine, 0);
 }
 
+// Files written by other tools: every value is read as before, and the first
+// line that leaves the layout is named in one warning for the file. Files in
+// the layout, the desktop program's included, give none.
+TEST_F(ChannelFileTest, LinesOutsideTheLayoutAreReadAsBeforeAndNamedOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<std::string>&)> edit;
+        std::function<void(ChannelConfig&)> expected;  // applied to the defaults; null: not checked
+        int line;                                      // the line the warning names; 0 for none
+        const char* says = "";
+        const char* end = "\n";
+    };
+    const auto mport = [](ChannelConfig& c) { c.filterProgramFile = "mport1"; };
+    const Case cases[] = {
+        {"thousands separators; the second bad line is not named",
+         [](auto& l) {
+             l[3] = "  1 65,000,000";
+             l[3 + 13] = " 14 5 and more";
+         },
+         [](ChannelConfig& c) {
+             c.sampleRate = 65;
+             c.cicOrder = 5;
+         },
+         4, "\"  1 65,000,000\" has text after its value 65 (\",000,000\"), which is not read"},
+        {"spaces between thousands", [](auto& l) { l[3] = "  1 65 000 000"; },
+         [](ChannelConfig& c) { c.sampleRate = 65; }, 4, "after its value 65 (\"000 000\")"},
+        {"a decimal comma", [](auto& l) { l[3] = "  1 6,5e+07"; },
+         [](ChannelConfig& c) { c.sampleRate = 6; }, 4, "after its value 6 (\",5e+07\")"},
+        {"no value", [](auto& l) { l[3 + 13] = " 14 five"; }, [](ChannelConfig&) {}, 17,
+         "\" 14 five\" holds no value after its number"},
+        {"a tab for the space", [](auto& l) { l[3 + 16] = "17\timport1"; }, mport, 20,
+         "has a tab where the layout has a space"},
+        {"a number left in its columns", [](auto& l) { l[3 + 16] = "17 import1"; }, mport, 20,
+         "does not hold its number in columns 1 to 3 and a space before the name"},
+        {"a byte-order mark", [](auto& l) { l[0] = "\xEF\xBB\xBF" + l[0]; },
+         [](ChannelConfig&) {}, 1, "it starts with a byte-order mark"},
+        {"NUL bytes", [](auto& l) { l[3 + 13] += std::string(1, '\0'); }, [](ChannelConfig&) {},
+         17, "it holds NUL bytes"},
+        {"UTF-16",
+         [](auto& l) {
+             for (std::string& line : l) {
+                 std::string wide;
+                 for (char ch : line + "\r") wide += std::string{ch, '\0'};
+                 line = wide;
+             }
+             l[0] = "\xFF\xFE" + l[0];
+         },
+         nullptr, 1, "it is UTF-16 text"},
+        {"the desktop program's own file", [](auto& l) { l[3 + 16] = " 17 PROGS\\RX\\WIDE.PRG"; },
+         [](ChannelConfig& c) { c.filterProgramFile = "PROGS/RX/WIDE.PRG"; }, 0, "", "\r\n"},
+        {"an empty name whose space an editor took", [](auto& l) { l[3 + 22] = " 23"; },
+         [](ChannelConfig&) {}, 0},
+        {"a number spaced out", [](auto& l) { l[3 + 13] = " 14    7   "; },
+         [](ChannelConfig& c) { c.cicOrder = 7; }, 0},
+    };
+    const std::vector<std::string> original = linesOf(defaultsOf(1));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::size_t before = console.messageBoxes().size();
+        std::vector<std::string> lines = original;
+        k.edit(lines);
+        const ChannelConfig loaded = loadText(joinLines(lines, k.end));
+        if (k.expected) {
+            ChannelConfig expected = defaultsOf(1);
+            k.expected(expected);
+            EXPECT_EQ(loaded, expected);
+        }
+        const std::vector<MemoryConsole::MessageBoxRecord> boxes(
+            console.messageBoxes().begin() + static_cast<std::ptrdiff_t>(before),
+            console.messageBoxes().end());
+        if (k.line == 0) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Configuration File");
+        EXPECT_EQ(boxes[0].text.rfind(base() + ".1, line " + std::to_string(k.line) + ": ", 0), 0u)
+            << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(k.says), std::string::npos) << boxes[0].text;
+    }
+    // The reference file of the desktop program is in the layout.
+    const std::size_t before = console.messageBoxes().size();
+    dir.write("set.2", dataFile("default_channel2.2"));
+    ChannelConfig c;
+    loadChannelFile(console, c, base(), 2);
+    EXPECT_EQ(console.messageBoxes().size(), before);
+}
+
 TEST_F(ChannelFileTest, FilesNamedInOtherLetterCaseAreFound) {
     dir.write("RX1.2", joinLines(linesOf(
                            [] {

@@ -519,6 +519,48 @@ TEST_F(RunDisplayTest, SaveKeyWritesBothFilesFromTheNextBlock) {
     EXPECT_FALSE(state.saveRequest);
 }
 
+// S may come at any moment of a frame: before it starts, or after the frame
+// has begun (here during its sync wait, before its block is awaited), from
+// the window or the console. Whenever it comes, the block that completes
+// next writes all four files, and none of them is written before.
+TEST_F(RunDisplayTest, SaveKeyWritesAllFilesFromOneBlockWheneverItComes) {
+    const std::vector<std::string> files = {"output.dat", "spectrum.dat", "measurements.txt",
+                                            "spectrum.csv"};
+    struct Case {
+        std::string name;
+        bool duringTheFrame;
+        std::function<void()> press;
+    };
+    const std::vector<Case> cases = {
+        {"WindowBeforeTheFrame", false, [this] { plot.keySlot = 'S'; }},
+        {"WindowDuringTheFrame", true, [this] { plot.keySlot = 'S'; }},
+        {"ConsoleDuringTheFrame", true, [this] { console.addKey('S'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& f : files) std::filesystem::remove(directory / f);
+        frames = 0;
+        bool pressed = false;
+        std::vector<int> present;  // how many of the files each frame left
+        board.onStatusRead = [&](int) {
+            if (c.duringTheFrame && frames == 1 && !pressed) {
+                pressed = true;
+                c.press();
+            }
+        };
+        onFrame = [&](int frame, MemoryPlotSurface& surface) {
+            int n = 0;
+            for (const auto& f : files) n += std::filesystem::exists(directory / f);
+            present.push_back(n);
+            if (frame == 1 && !c.duringTheFrame) c.press();
+            if (frame == 3) surface.keySlot = '9';
+        };
+        EXPECT_EQ(run(), 100);
+        EXPECT_EQ(present, (std::vector<int>{0, 4, 4}));
+        EXPECT_FALSE(state.saveRequest);
+    }
+}
+
 // The default configuration on the simulated chip, as the datasheet shows it.
 class RunDisplayOnSimTest : public test::SimBoardFixture {
   protected:

@@ -13,7 +13,8 @@ namespace {
 
 // "CHAN3:NCO:FREQ?" style text of a parsed command, to compare whole lines.
 std::string describe(const Command& c) {
-    if (c.error) return "error " + std::to_string(c.error);
+    // A refused query is still answered: its '?' shows.
+    if (c.error) return "error " + std::to_string(c.error) + (c.query ? "?" : "");
     std::string text = c.common ? "*" : "";
     for (std::size_t i = 0; i < c.nodes.size(); ++i) {
         if (i) text += ':';
@@ -80,10 +81,23 @@ TEST(ScpiMessage, HeadersParametersAndChains) {
         {"CHAN0:NCO:FREQ inf", {"CHAN0:NCO:FREQ inf"}},  // a word, refused where a number is wanted
         {"CHAN0:NCO:FREQ 0x10", {"error -104"}},
         {"CHAN0::FREQ 1;*OPC?", {"error -100", "*OPC?"}},
-        {"*ID1?", {"error -100"}},
+        {"*ID1?", {"error -100?"}},
         {"CHAN0:NCO:FREQ 1,", {"error -109"}},
         {"A\x01" "B", {"error -101"}},
-        {"3CHAN?", {"error -100"}},
+        {"3CHAN?", {"error -100?"}},
+        // A ':' before a common command names the root, as before any header.
+        {"CONF:LOAD \"s\";:SWE:STAR 0;STOP 99000;:*OPC?;STEP 1k",
+         {"CONF:LOAD 's'", "SWE:STAR 0", "SWE:STOP 99000", "*OPC?", "STEP 1000"}},
+        // A refused command that asks for an answer stays a query, whatever
+        // spoiled it, and the commands around it are parsed as usual.
+        {"*IDN?;CONF:LOAD \"abc", {"*IDN?", "error -151"}},
+        {"*IDN?;RESP:DATA? 'abc;*OPC?", {"*IDN?", "error -151?"}},
+        {"CONF:LOAD \"a?b\",x y;*OPC?", {"error -104", "*OPC?"}},
+        {"*OPC ?", {"error -104?"}},
+        {"SYST?:ERR;*OPC?", {"error -100?", "*OPC?"}},
+        {"CHAN0:NCO:FREQ? 1 parsec", {"error -104?"}},
+        {"\x01*IDN?;*OPC?", {"error -101?", "*OPC?"}},
+        {"::*OPC?", {"error -100?"}},
     };
     for (const Case& c : cases) EXPECT_EQ(parsed(c.line), c.commands) << c.line;
 }

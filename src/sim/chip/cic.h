@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qrx::sim {
@@ -135,6 +136,8 @@ class NarrowCic {
         std::uint32_t count = count_;
         unsigned outputs = 0;
         unsigned j = 0;
+        if (atRest() && q.atRest() && allZero(inIQ, 2 * std::size_t{m}))
+            return restingPair(q, m, decimation, formedAt, yi, yq);
         while (j < m) {
             // A count past the decimation (it was lowered) forms an output at once.
             std::uint32_t need = count < decimation ? decimation - count : 1;
@@ -171,7 +174,43 @@ class NarrowCic {
         return outputs;
     }
 
+    // Every register zero, as after a reset.
+    bool atRest() const {
+        std::uint64_t any = 0;
+        for (unsigned j = 0; j < 5; ++j) any |= integrators_[j] | combs_[j];
+        return any == 0;
+    }
+
+    // runPair over m zeros while this CIC and `q` are at rest: zeros leave
+    // every register zero and form zeros (a silent port, a channel's state
+    // since reset), so only the decimation count moves.
+    unsigned restingPair(NarrowCic& q, unsigned m, std::uint32_t decimation, unsigned* formedAt,
+                         std::int32_t* yi, std::int32_t* yq) {
+        std::uint32_t count = count_;
+        unsigned outputs = 0;
+        unsigned j = 0;
+        while (j < m) {
+            std::uint32_t need = count < decimation ? decimation - count : 1;
+            if (m - j < need) {
+                count += m - j;
+                break;
+            }
+            j += need;
+            count = 0;
+            formedAt[outputs] = j - 1;
+            yi[outputs] = output(0);
+            yq[outputs++] = output(0);
+        }
+        count_ = q.count_ = count;
+        return outputs;
+    }
+
   private:
+    static bool allZero(const std::int64_t* v, std::size_t n) {
+        std::int64_t any = 0;
+        for (std::size_t k = 0; k < n; ++k) any |= v[k];
+        return any == 0;
+    }
     static __m128i pair(std::uint64_t low, std::uint64_t high) {
         return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
     }

@@ -189,6 +189,7 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
         unsigned k1 = count - k0 < kPiece ? count : k0 + kPiece;
         unsigned m = 0;
         bool everyClock = false;  // input j is clock k0 + j (at[] not filled)
+        bool resting = false;     // silent words into a CIC at rest: nothing mixed
         if (computedNco) {
             // Inputs and table indices of the enabled clocks, the NCO values
             // of the whole piece at once, then the mixer.
@@ -199,8 +200,18 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
                 const std::uint16_t flip = dec.offsetBinary ? 0x8000 : 0;
                 m = k1 - k0;
                 const std::uint32_t first = phase + phaseOffset;
+                if constexpr (Narrow && !Coarse) {
+                    // A CIC that carries a signal is never at rest: the
+                    // words are looked at only for one that is.
+                    if (narrowI.atRest() && narrowQ.atRest()) {
+                        std::uint16_t any = 0;
+                        for (unsigned j = 0; j < m; ++j)
+                            any |= static_cast<std::uint16_t>(word[k0 + j] ^ flip);
+                        resting = any == 0;
+                    }
+                }
                 if (!Coarse) {
-                    ncoMixWords(word + k0, flip, first, advance, m, mixed);
+                    if (!resting) ncoMixWords(word + k0, flip, first, advance, m, mixed);
                     mixedDone = true;
                 } else {
                     for (unsigned j = 0; j < m; ++j)
@@ -246,7 +257,9 @@ unsigned FrontEnd::runReal(const FrontEndConfig& cfg, unsigned count, const std:
         if constexpr (Narrow) {
             unsigned formedAt[kPiece];
             std::int32_t yi[kPiece], yq[kPiece];
-            unsigned outputs = narrowI.runPair(narrowQ, mixed, m, decimation, formedAt, yi, yq);
+            unsigned outputs =
+                resting ? narrowI.restingPair(narrowQ, m, decimation, formedAt, yi, yq)
+                        : narrowI.runPair(narrowQ, mixed, m, decimation, formedAt, yi, yq);
             for (unsigned o = 0; o < outputs; ++o)
                 out[produced++] = {everyClock ? k0 + formedAt[o] : at[formedAt[o]], yi[o], yq[o]};
         } else {

@@ -231,7 +231,8 @@ TEST(BlockPaths, NarrowCicStepsAsTheWideOne) {
 }
 
 // runPair over pieces of every length that meets its blocks and stages
-// (empty, shorter than the order, around the block size), I and Q each
+// (empty, shorter than the order, around the block size), silent ones at
+// rest and after a signal among them, I and Q each
 // against a wide reference stepped input by input; shifts on both sides of
 // the output's rounding cut (40) and at the narrow registers' limits.
 template <unsigned Order>
@@ -245,14 +246,22 @@ void expectRunPairMatchesWide(std::uint32_t decimation, unsigned shift) {
     std::vector<std::int64_t> iq;
     std::vector<unsigned> formedAt;
     std::vector<std::int32_t> yi, yq;
-    for (unsigned m : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 255u, 256u, 257u, 1024u, 9u, 513u}) {
+    // Silent pieces (all zeros) first from rest, then amid the others.
+    const struct {
+        unsigned m;
+        bool silent;
+    } pieces[] = {{1024, true}, {3, true},    {0, false},    {1, false},   {2, false},
+                  {3, false},   {4, false},   {5, false},    {6, false},   {255, false},
+                  {256, false}, {257, false}, {1024, false}, {1024, true}, {9, false},
+                  {513, false}};
+    for (auto [m, silent] : pieces) {
         const std::string what = "order " + std::to_string(Order) + " M " +
                                  std::to_string(decimation) + " shift " + std::to_string(shift) +
-                                 " piece " + std::to_string(m);
+                                 " piece " + std::to_string(m) + (silent ? " silent" : "");
         iq.resize(2 * m);
         // Magnitudes of every size, so that outputs fall inside the range
         // (and are rounded) as well as saturate.
-        for (auto& v : iq) v = input(rng) >> (rng() % 38);
+        for (auto& v : iq) v = silent ? 0 : input(rng) >> (rng() % 38);
         formedAt.assign(m, 0);
         yi.assign(m, 0);
         yq.assign(m, 0);

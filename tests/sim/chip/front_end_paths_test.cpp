@@ -26,6 +26,7 @@ struct FrontEndCase {
     bool switchedOff = false;  // the ENI bit off: no clock enabled
     bool offsetBinary = false;
     bool silentLater = false;  // the port silent (words of value 0) after clock 6000
+    bool silentThroughout = false;  // silent from the first clock: the CIC stays at rest
 };
 
 const FrontEndCase kCases[] = {
@@ -43,6 +44,10 @@ const FrontEndCase kCases[] = {
     {"silent later", 5, 30, 20, false, false, false, false, 0xFC0FC0FD, false, false, true},
     {"silent later offset binary", 3, 7, 36, false, false, false, false, 0x12345679, false, true,
      true},
+    {"silent throughout", 5, 30, 20, false, false, false, false, 0xFC0FC0FD, false, false, false,
+     true},
+    {"silent throughout offset binary", 4, 7, 36, false, false, false, false, 0x12345679, false,
+     true, false, true},
 };
 
 class FrontEndPaths : public ::testing::TestWithParam<FrontEndCase> {};
@@ -73,7 +78,8 @@ TEST_P(FrontEndPaths, ChunksGiveTheOutputsOfTheClockByClockPath) {
     std::vector<std::uint8_t> exponent(kClocks), eni(kClocks), pn(kClocks);
     for (unsigned k = 0; k < kClocks; ++k) {
         word[k] = static_cast<std::uint16_t>(rng());
-        if (c.silentLater && k >= 6000) word[k] = c.offsetBinary ? 0x8000 : 0;
+        if ((c.silentLater && k >= 6000) || c.silentThroughout)
+            word[k] = c.offsetBinary ? 0x8000 : 0;
         eni[k] = rng() % 3 != 0;
         pn[k] = rng() & 1u;
     }
