@@ -208,6 +208,42 @@ TEST_F(RegisterFilesOfOneConfiguration, LoadProgramAndCaptureSayWhatTheyDid) {
     EXPECT_FALSE(read("data.imp").empty());
 }
 
+// Set files written by other tools: the first line of each file that leaves
+// the layout is named, once per file, at start, on Load Configuration File
+// and by the subcommands alike.
+TEST_F(RegisterFilesOfOneConfiguration, SetFilesOutOfTheLayoutAreNamedOncePerFile) {
+    saveDefaults("t");
+    std::string zero = read("t.0");
+    zero = std::regex_replace(zero, std::regex("\n  1 [^\n]*\n"), "\n  1 65,000,000\n");
+    zero = std::regex_replace(zero, std::regex("\n 14 ([^\n]*)\n"), "\n 14 $1 more\n");
+    write("t.0", zero);
+    write("t.2", std::regex_replace(read("t.2"), std::regex("\n 17 [^\n]*\n"), "\n17\timport1\n"));
+    struct Case {
+        const char* args;
+        const char* input;  // a line for each warning box in the menus
+    };
+    const Case cases[] = {
+        {"--board=sim compute t", ""},
+        {"--board=sim t", "\n\n20\n"},
+        {"--board=sim", "8\nt.top\n\n\n20\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun r = run(c.args, c.input);
+        EXPECT_NE(r.status, 1) << r.err;
+        EXPECT_TRUE(contains(r.err, "t.0, line 4: \"  1 65,000,000\" has text after its value 65 "
+                                    "(\",000,000\"), which is not read"))
+            << r.err;
+        EXPECT_TRUE(contains(r.err, "t.2, line 20: \"17\timport1\" has a tab where the layout "
+                                    "has a space"))
+            << r.err;
+        // Once per file, and only for the files out of the layout.
+        EXPECT_EQ(r.err.find("t.0, line"), r.err.rfind("t.0, line")) << r.err;
+        for (const char* clean : {"t.1, line", "t.3, line", "t.top, line"})
+            EXPECT_FALSE(contains(r.err, clean)) << r.err;
+    }
+}
+
 // A copy of the program at its main menu on a set, until its input ends: the
 // test holds the other end of its input pipe.
 class RunningCopy {
