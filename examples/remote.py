@@ -25,7 +25,7 @@ def main():
             board = rm.open_resource(f"TCPIP::{host}::{port}::SOCKET", read_termination="\n",
                                      write_termination="\n", timeout=60000)
             break
-        except pyvisa.errors.VisaIOError:
+        except (pyvisa.errors.VisaIOError, OSError):  # pyvisa-py passes a refused connection on
             if attempt == 99:
                 raise
             time.sleep(0.1)
