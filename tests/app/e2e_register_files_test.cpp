@@ -4,14 +4,20 @@
 // (another copy of the program, a changed coefficient file) without a word.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <array>
+#include <chrono>
+#include <map>
+#include <random>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "app/line_mode_run.h"
 #include "app/text_lines.h"
@@ -353,6 +359,59 @@ TEST_F(RegisterFilesOfOneConfiguration, ASetOpenInAnotherCopyIsNotReplacedUnaske
     r = run("--board=sim s", "10\n20\n");
     EXPECT_FALSE(contains(r.out, "another copy")) << r.out;
     EXPECT_TRUE(contains(r.out, "Computed s.r0")) << r.out;
+}
+
+// A compute killed at any moment leaves each file it writes as it was or as an
+// uninterrupted compute writes it: never a report cut off after one of its
+// sections, nor a register file from halfway.
+TEST_F(RegisterFilesOfOneConfiguration, AComputeKilledAtAnyMomentLeavesEachFileOldOrNew) {
+    const std::array<const char*, 6> kinds = {".r0", ".r1", ".r2", ".r3", ".rtp", ".sta"};
+    auto filesOf = [&] {
+        std::map<std::string, std::string> files;
+        for (const char* ext : kinds) files[ext] = read(std::string("st") + ext);
+        return files;
+    };
+    saveDefaults("st");
+    ASSERT_EQ(run("--board=sim compute st", "").status, 0);
+    const auto before = filesOf();
+    setNco("st", 0, "1000000");
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run("--board=sim compute st", "").status, 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    const auto after = filesOf();
+    ASSERT_NE(before.at(".r0"), after.at(".r0"));
+
+    std::mt19937 random(static_cast<unsigned>(::testing::UnitTest::GetInstance()->random_seed()));
+    std::uniform_int_distribution<long> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
+    const std::array<int, 4> signals = {SIGKILL, SIGINT, SIGHUP, SIGTERM};
+    for (int round = 0; round < 24; ++round) {
+        for (const char* ext : kinds) write(std::string("st") + ext, before.at(ext));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(126);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(QRX_BINARY, QRX_BINARY, "--board=sim", "--sim-time=virtual", "compute", "st",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        const int signal = signals[round % signals.size()];
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        for (const char* ext : kinds) {
+            const std::string now = read(std::string("st") + ext);
+            EXPECT_TRUE(now == before.at(ext) || now == after.at(ext))
+                << "st" << ext << " after signal " << signal << " in round " << round << ": "
+                << now.size() << " bytes (old " << before.at(ext).size() << ", new "
+                << after.at(ext).size() << ")";
+        }
+    }
 }
 
 }  // namespace
