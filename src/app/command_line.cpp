@@ -293,9 +293,7 @@ constexpr Unit kSizeUnits[] = {
 constexpr double kSmallestVcd = 4096;
 constexpr double kLargestVcd = 1024.0 * 1024 * 1024 * 1024;
 
-}  // namespace
-
-std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
+std::string parseArguments(int argc, const char* const* argv, CommandLine& out) {
     out = CommandLine{};
     std::vector<std::string> positional;
     bool simOptions = false, optionsEnded = false, vcdLimits = false;
@@ -341,7 +339,6 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
                                           sub->action == CommandLine::Action::Sweep ||
                                           sub->action == CommandLine::Action::Measure;
                 if (staleOk && !takesStaleOk) return "--stale-ok goes with program, capture, sweep and measure";
-                if (out.force) return "--force goes with compute";
                 return {};
             }
             positional.emplace_back(arg);
@@ -444,16 +441,22 @@ std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out
             out.target = positional[1];
             if (out.staleOk && out.action != CommandLine::Action::Program)
                 return "--stale-ok goes with program, capture, sweep and measure";
-            if (out.force && out.action != CommandLine::Action::Compute)
-                return "--force goes with compute";
             return {};
         }
         if (positional.size() > 1) return "more than one configuration set given";
         out.target = positional[0];
     }
     if (out.staleOk) return "--stale-ok goes with program, capture, sweep and measure";
-    if (out.force) return "--force goes with compute";
     return {};
+}
+
+}  // namespace
+
+std::string parseCommandLine(int argc, const char* const* argv, CommandLine& out) {
+    std::string error = parseArguments(argc, argv, out);
+    if (error.empty() && out.force && out.action != CommandLine::Action::Compute)
+        error = "--force goes with compute";
+    return error;
 }
 
 std::string usageText() {
