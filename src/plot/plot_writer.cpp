@@ -457,7 +457,8 @@ bool writePlot(const PlotFigure& figure, const std::string& path, std::string& e
         error = path + ": nothing to draw";
         return false;
     }
-    // Drawn into a file beside the target, renamed over it when complete.
+    // Cairo writes a vector picture into a file beside the target, renamed
+    // over it when complete.
     const std::string temporary = path + ".tmp" + std::to_string(::getpid()) +
                                   std::filesystem::path(path).extension().string();
     // PLplot draws on a surface of ours: a PNG is encoded here, faster than
@@ -512,13 +513,16 @@ bool writePlot(const PlotFigure& figure, const std::string& path, std::string& e
         plend1();
     }
     cairo_destroy(context);
-    bool written = false;
     if (*format == PlotFormat::Png) {
-        written = writeImageSurface(surface, temporary, error);
-    } else {
-        cairo_surface_finish(surface);
-        written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        // Encoded by us into the target itself, which that writer replaces
+        // whole or not at all: no temporary of ours to rename.
+        const bool written = writeImageSurface(surface, path, error);
+        cairo_surface_destroy(surface);
+        if (!written && error.empty()) error = path + ": the picture could not be written";
+        return written;
     }
+    cairo_surface_finish(surface);
+    const bool written = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     if (!written) {
         std::error_code ec;
